@@ -1,0 +1,14 @@
+# Cross-compiles the Windows build with Debian's MinGW-w64 (i686).
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR i686)
+set(GOMOKU_MINGW_TRIPLE i686-w64-mingw32)
+set(CMAKE_C_COMPILER ${GOMOKU_MINGW_TRIPLE}-gcc)
+set(CMAKE_CXX_COMPILER ${GOMOKU_MINGW_TRIPLE}-g++)
+set(CMAKE_RC_COMPILER ${GOMOKU_MINGW_TRIPLE}-windres)
+set(CMAKE_FIND_ROOT_PATH /usr/${GOMOKU_MINGW_TRIPLE})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+# A Windows user gets one self-contained .exe, without the MinGW runtime DLLs.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")

@@ -1,0 +1,41 @@
+// KERNEL32 subset: threads, waiting, locks, errors and the module handle.
+#pragma once
+
+#include "win_types.h"
+
+#define INFINITE 0xFFFFFFFFu
+#define WAIT_OBJECT_0 0x00000000u
+#define WAIT_TIMEOUT 0x00000102u
+#define WAIT_FAILED 0xFFFFFFFFu
+#define MAX_PATH 260
+
+typedef DWORD(WINAPI *LPTHREAD_START_ROUTINE)(LPVOID);
+typedef struct _SECURITY_ATTRIBUTES *LPSECURITY_ATTRIBUTES;
+
+// A thread handle stays valid until CloseHandle, whether or not the thread
+// has ended; WaitForSingleObject on it waits for the thread to end.
+HANDLE WINAPI CreateThread(LPSECURITY_ATTRIBUTES attributes, SIZE_T stackSize,
+                           LPTHREAD_START_ROUTINE start, LPVOID parameter,
+                           DWORD flags, LPDWORD threadId);
+BOOL WINAPI CloseHandle(HANDLE handle);
+DWORD WINAPI WaitForSingleObject(HANDLE handle, DWORD milliseconds);
+DWORD WINAPI GetCurrentThreadId(void);
+VOID WINAPI Sleep(DWORD milliseconds);
+DWORD WINAPI GetTickCount(void);
+
+DWORD WINAPI GetLastError(void);
+VOID WINAPI SetLastError(DWORD error);
+
+// Opaque storage big enough for a recursive pthread mutex, which is what a
+// Win32 critical section is: the owning thread may enter it again.
+typedef struct _CRITICAL_SECTION {
+  alignas(16) unsigned char opaque[64];
+} CRITICAL_SECTION, *LPCRITICAL_SECTION;
+VOID WINAPI InitializeCriticalSection(LPCRITICAL_SECTION section);
+VOID WINAPI EnterCriticalSection(LPCRITICAL_SECTION section);
+VOID WINAPI LeaveCriticalSection(LPCRITICAL_SECTION section);
+VOID WINAPI DeleteCriticalSection(LPCRITICAL_SECTION section);
+
+// The program is its only module: any name but null is unknown.
+HMODULE WINAPI GetModuleHandleA(LPCSTR name);
+#define GetModuleHandle GetModuleHandleA

@@ -1,0 +1,4 @@
+// placeholder, filled in by the area's owner
+#pragma once
+
+#include "win_types.h"

@@ -1,0 +1,171 @@
+// Threads, locks and waiting over POSIX, with the Win32 meanings the game
+// relies on: a thread handle outlives its thread until it is closed, a
+// critical section is recursive, and GetLastError is per thread.
+#include "platform.h"
+
+#include <pthread.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <new>
+
+namespace {
+
+thread_local DWORD lastError = 0;
+
+struct ThreadObject {
+  pthread_t thread;
+  pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
+  pthread_cond_t ended = PTHREAD_COND_INITIALIZER;
+  bool done = false;
+  int refs = 2;  // the handle and the running thread
+  LPTHREAD_START_ROUTINE start;
+  LPVOID parameter;
+};
+
+void Release(ThreadObject *t) {
+  pthread_mutex_lock(&t->lock);
+  bool last = --t->refs == 0;
+  pthread_mutex_unlock(&t->lock);
+  if (last) {
+    pthread_mutex_destroy(&t->lock);
+    pthread_cond_destroy(&t->ended);
+    delete t;
+  }
+}
+
+void *ThreadMain(void *arg) {
+  auto *t = static_cast<ThreadObject *>(arg);
+  t->start(t->parameter);
+  pthread_mutex_lock(&t->lock);
+  t->done = true;
+  pthread_cond_broadcast(&t->ended);
+  pthread_mutex_unlock(&t->lock);
+  Release(t);
+  return nullptr;
+}
+
+// Handles are tagged so CloseHandle can tell a thread from other objects.
+constexpr uintptr_t kThreadTag = 1;
+
+ThreadObject *AsThread(HANDLE h) {
+  auto bits = reinterpret_cast<uintptr_t>(h);
+  if (!h || (bits & kThreadTag) == 0) return nullptr;
+  return reinterpret_cast<ThreadObject *>(bits & ~kThreadTag);
+}
+
+}  // namespace
+
+HANDLE WINAPI CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T stackSize, LPTHREAD_START_ROUTINE start,
+                           LPVOID parameter, DWORD, LPDWORD threadId) {
+  auto *t = new (std::nothrow) ThreadObject;
+  if (!t) {
+    lastError = 8;  // ERROR_NOT_ENOUGH_MEMORY
+    return nullptr;
+  }
+  t->start = start;
+  t->parameter = parameter;
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+  if (stackSize) pthread_attr_setstacksize(&attr, stackSize);
+  int rc = pthread_create(&t->thread, &attr, ThreadMain, t);
+  pthread_attr_destroy(&attr);
+  if (rc != 0) {
+    delete t;
+    lastError = 8;
+    return nullptr;
+  }
+  if (threadId) *threadId = static_cast<DWORD>(reinterpret_cast<uintptr_t>(t) >> 4);
+  return reinterpret_cast<HANDLE>(reinterpret_cast<uintptr_t>(t) | kThreadTag);
+}
+
+BOOL WINAPI CloseHandle(HANDLE handle) {
+  ThreadObject *t = AsThread(handle);
+  if (!t) {
+    lastError = 6;  // ERROR_INVALID_HANDLE
+    return FALSE;
+  }
+  Release(t);
+  return TRUE;
+}
+
+DWORD WINAPI WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
+  ThreadObject *t = AsThread(handle);
+  if (!t) {
+    lastError = 6;
+    return WAIT_FAILED;
+  }
+  timespec deadline;
+  clock_gettime(CLOCK_REALTIME, &deadline);
+  if (milliseconds != INFINITE) {
+    deadline.tv_sec += milliseconds / 1000;
+    deadline.tv_nsec += static_cast<long>(milliseconds % 1000) * 1000000L;
+    if (deadline.tv_nsec >= 1000000000L) {
+      deadline.tv_sec++;
+      deadline.tv_nsec -= 1000000000L;
+    }
+  }
+  pthread_mutex_lock(&t->lock);
+  int rc = 0;
+  while (!t->done && rc != ETIMEDOUT) {
+    rc = milliseconds == INFINITE ? pthread_cond_wait(&t->ended, &t->lock)
+                                  : pthread_cond_timedwait(&t->ended, &t->lock, &deadline);
+  }
+  bool done = t->done;
+  pthread_mutex_unlock(&t->lock);
+  return done ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
+}
+
+DWORD WINAPI GetCurrentThreadId(void) {
+  return static_cast<DWORD>(gettid());
+}
+
+VOID WINAPI Sleep(DWORD milliseconds) {
+  if (milliseconds == 0) {
+    sched_yield();
+    return;
+  }
+  timespec ts{static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1000000L};
+  while (nanosleep(&ts, &ts) == -1 && errno == EINTR) {
+  }
+}
+
+DWORD WINAPI GetTickCount(void) {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<DWORD>(ts.tv_sec * 1000u + ts.tv_nsec / 1000000);
+}
+
+DWORD WINAPI GetLastError(void) { return lastError; }
+VOID WINAPI SetLastError(DWORD error) { lastError = error; }
+
+static_assert(sizeof(pthread_mutex_t) <= sizeof(CRITICAL_SECTION::opaque), "critical section storage too small");
+
+VOID WINAPI InitializeCriticalSection(LPCRITICAL_SECTION section) {
+  pthread_mutexattr_t attr;
+  pthread_mutexattr_init(&attr);
+  pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE);
+  pthread_mutex_init(reinterpret_cast<pthread_mutex_t *>(section->opaque), &attr);
+  pthread_mutexattr_destroy(&attr);
+}
+VOID WINAPI EnterCriticalSection(LPCRITICAL_SECTION section) {
+  pthread_mutex_lock(reinterpret_cast<pthread_mutex_t *>(section->opaque));
+}
+VOID WINAPI LeaveCriticalSection(LPCRITICAL_SECTION section) {
+  pthread_mutex_unlock(reinterpret_cast<pthread_mutex_t *>(section->opaque));
+}
+VOID WINAPI DeleteCriticalSection(LPCRITICAL_SECTION section) {
+  pthread_mutex_destroy(reinterpret_cast<pthread_mutex_t *>(section->opaque));
+}
+
+HMODULE WINAPI GetModuleHandleA(LPCSTR name) {
+  if (name) {
+    lastError = 126;  // ERROR_MOD_NOT_FOUND
+    return nullptr;
+  }
+  // Any stable non-null value serves: the layer has one module.
+  static char module;
+  return reinterpret_cast<HMODULE>(&module);
+}

@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include "core/classify.h"
+#include "core/computer.h"
+#include "position.h"
+
+namespace {
+
+// A second whose first draw after seeding is odd (reading order) or even
+// (reverse order), so the visit order of a test is fixed.
+long long SecondFor(bool readingOrder) {
+  for (long long t = 1000;; ++t) {
+    lcg::srand(static_cast<unsigned>(t));
+    if ((lcg::rand() % 2 == 1) == readingOrder) return t;
+  }
+}
+long long readingSecond, reverseSecond;
+long long ReadingClock() { return readingSecond; }
+long long ReverseClock() { return reverseSecond; }
+
+class ComputerTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    readingSecond = SecondFor(true);
+    reverseSecond = SecondFor(false);
+    clockSeconds = ReadingClock;
+    difficulty = 2;
+  }
+  void TearDown() override { difficulty = 0; }
+};
+
+void ExpectMove(Point got, Point want, const char *what) {
+  EXPECT_EQ(got.x, want.x) << what;
+  EXPECT_EQ(got.y, want.y) << what;
+}
+
+TEST_F(ComputerTest, OwnFiveBeforeEverything) {
+  // Player 2 (the computer) has four; player 1 has four too.
+  SetPosition({{0, 0}, {1, 0}, {2, 0}, {3, 0}, {9, 9}}, {{5, 5}, {6, 5}, {7, 5}, {8, 5}});
+  for (int level = 0; level < 3; ++level) {
+    difficulty = level;
+    Point p = ChooseComputerMove(2);
+    EXPECT_TRUE((p.x == 4 || p.x == 9) && p.y == 5) << "level " << level;
+  }
+}
+
+TEST_F(ComputerTest, BlocksTheOpponentsFive) {
+  SetPosition({{0, 0}, {1, 0}, {2, 0}, {3, 0}}, {{5, 5}, {9, 9}, {12, 3}});
+  for (int level = 0; level < 3; ++level) {
+    difficulty = level;
+    ExpectMove(ChooseComputerMove(2), {4, 0}, "block");
+  }
+}
+
+TEST_F(ComputerTest, OwnOpenFourBeforeStoppingTheOpponents) {
+  // Both sides have an open three; the computer makes its open four.
+  SetPosition({{4, 2}, {5, 2}, {6, 2}, {0, 14}}, {{4, 10}, {5, 10}, {6, 10}});
+  for (int level = 0; level < 3; ++level) {
+    difficulty = level;
+    Point p = ChooseComputerMove(2);
+    EXPECT_EQ(p.y, 10) << "level " << level;
+    EXPECT_TRUE(p.x == 3 || p.x == 7) << "level " << level;
+  }
+}
+
+TEST_F(ComputerTest, AnswerToTheFirstStoneDependsOnVisitOrder) {
+  for (int level = 0; level < 3; ++level) {
+    difficulty = level;
+    SetPosition({{7, 7}}, {});
+    clockSeconds = ReadingClock;
+    ExpectMove(ChooseComputerMove(2), {8, 8}, "reading order");
+    clockSeconds = ReverseClock;
+    ExpectMove(ChooseComputerMove(2), {6, 6}, "reverse order");
+  }
+}
+
+TEST_F(ComputerTest, CornerStoneIsAnsweredDiagonally) {
+  for (auto clock : {ReadingClock, ReverseClock}) {
+    clockSeconds = clock;
+    SetPosition({{0, 0}}, {});
+    ExpectMove(ChooseComputerMove(2), {1, 1}, "corner");
+  }
+}
+
+TEST_F(ComputerTest, DifficultyDecidesBetweenFourShapes) {
+  // The computer (2) can make two fours, each with one end blocked.
+  // A = (4, 3): four in row 3 and an open two in column 4.
+  // B = (10, 11): four in column 10 and a single open stone on a diagonal,
+  // where player 1 would make an open two with (11, 11).
+  SetPosition({{0, 3}, {10, 7}, {11, 11}},
+              {{1, 3}, {2, 3}, {3, 3}, {4, 4}, {10, 8}, {10, 9}, {10, 10}});
+  ASSERT_EQ(ClassifyPoint(4, 3, 2), THREAT_FOUR_OPEN_TWO);
+  ASSERT_EQ(ClassifyPoint(4, 3, 1), THREAT_OPEN_ONE);
+  ASSERT_EQ(ClassifyPoint(10, 11, 2), THREAT_FOUR_OPEN_ONE);
+  ASSERT_EQ(ClassifyPoint(10, 11, 1), THREAT_OPEN_TWO);
+  // Difficulty 2 ranks the shapes apart: A has lo 10, B lo 12.
+  difficulty = 2;
+  ExpectMove(ChooseComputerMove(2), {4, 3}, "difficulty 2");
+  // Difficulty 0 merges them (lo 10 both); B's opponent number is smaller.
+  difficulty = 0;
+  ExpectMove(ChooseComputerMove(2), {10, 11}, "difficulty 0");
+}
+
+TEST_F(ComputerTest, LastEmptyPoint) {
+  ClearPosition();
+  FillWithoutFive();
+  board[CellIndex(6, 9)] = 0;
+  SyncHistory();
+  ExpectMove(ChooseComputerMove(currentPlayer), {6, 9}, "only point");
+}
+
+}  // namespace

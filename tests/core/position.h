@@ -1,0 +1,49 @@
+// Small fixtures for board positions: stones are listed by point, and the
+// history is filled to match so the core's own invariants hold.
+#pragma once
+
+#include <initializer_list>
+
+#include "core/rules.h"
+#include "ui/game_state.h"
+
+inline void ClearPosition() {
+  for (BYTE &c : board) c = 0;
+  historyLen = 0;
+  currentPlayer = 1;
+  lastMoveX = lastMoveY = -1;
+  lastStoneShown = 1;
+  gameOver = 0;
+}
+
+// Records every stone on the board in the history (in cell order) and gives
+// the turn to the player whose move it would be.
+inline void SyncHistory() {
+  historyLen = 0;
+  int ones = 0, twos = 0;
+  for (int i = 0; i < BOARD_CELLS; ++i) {
+    if (board[i] == 0) continue;
+    history[historyLen][0] = static_cast<BYTE>(i % 15);
+    history[historyLen][1] = static_cast<BYTE>(i / 15);
+    ++historyLen;
+    (board[i] == 1 ? ones : twos)++;
+  }
+  currentPlayer = ones > twos ? 2 : 1;
+}
+
+inline void Put(std::initializer_list<Point> points, int player) {
+  for (Point p : points) board[CellIndex(p.x, p.y)] = static_cast<BYTE>(player);
+}
+
+inline void SetPosition(std::initializer_list<Point> ones, std::initializer_list<Point> twos) {
+  ClearPosition();
+  Put(ones, 1);
+  Put(twos, 2);
+  SyncHistory();
+}
+
+// A full board with no line longer than two: colour ((x / 2) + y) % 2.
+inline void FillWithoutFive() {
+  for (int y = 0; y < 15; ++y)
+    for (int x = 0; x < 15; ++x) board[CellIndex(x, y)] = static_cast<BYTE>(1 + ((x / 2) + y) % 2);
+}
