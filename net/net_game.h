@@ -14,3 +14,11 @@ void NetworkSendMove(int x, int y);
 void NetworkSendUndo();
 // CheckGameOver's network step: the host tells the relay the game has ended.
 void NetworkSendGameOver();
+
+struct NetPacket;
+
+// Leaves the running network game: sends the leave notice and stops the
+// endpoints. Only in network mode while connected.
+void LeaveNetworkGame();
+// The client endpoint's packet handler: applies a packet from the relay.
+void OnNetPacket(NetPacket *packet, int length);
