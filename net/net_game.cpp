@@ -10,3 +10,4 @@ void NetworkSendUndo() {}
 void NetworkSendGameOver() {}
 void LeaveNetworkGame() { netConnected = 0; }
 void OnNetPacket(NetPacket *, int) {}
+void ApplyNetPacket(const NetPacket *, int) {}

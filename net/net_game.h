@@ -20,5 +20,8 @@ struct NetPacket;
 // Leaves the running network game: sends the leave notice and stops the
 // endpoints. Only in network mode while connected.
 void LeaveNetworkGame();
-// The client endpoint's packet handler: applies a packet from the relay.
+// The client endpoint's packet handler, called on the reader thread: hands
+// the packet to the main window (WM_NET_PACKET) and waits until it is applied.
 void OnNetPacket(NetPacket *packet, int length);
+// Applies one packet from the relay; runs on the UI thread only.
+void ApplyNetPacket(const NetPacket *packet, int length);

@@ -39,6 +39,11 @@ constexpr UINT SCROLL_PERIOD = 50;
 // Private messages to the main window; both are sent, never posted.
 constexpr UINT WM_PANEL_SHOW = 0x0400 + 100;  // wParam: GBK text or 0
 constexpr UINT WM_PANEL_HIDE = 0x0400 + 101;
+// A packet received by the client endpoint's reader, handed to the UI thread
+// to be applied there. wParam: the NetPacket (valid during the call), lParam:
+// its length. The reader sends it and waits; MainWndProc answers it with
+// ApplyNetPacket (net/net_game.h) and 0.
+constexpr UINT WM_NET_PACKET = 0x0400 + 102;
 
 // The main menu's commands (WM_COMMAND wParam).
 enum { CMD_START = 1, CMD_OPTIONS = 2, CMD_HELP = 3, CMD_EXIT = 4 };
