@@ -79,16 +79,19 @@ constexpr int kDirections[4][4] = {
 // P is a corner of a 3 x 3 square whose two neighbouring corners and centre
 // hold the colour; a stone at P then joins lines in three directions at once.
 bool SquareCorner(int x, int y, int c) {
-  int other = c == 1 ? 2 : 1;
-  // A neighbour off the board passes: only an opponent's stone spoils it.
-  if (Holds(x - 1, y, other) || Holds(x, y + 1, other) || Holds(x + 1, y, other) || Holds(x, y - 1, other))
-    return false;
+  auto emptyOrOwn = [c](int px, int py) { return Empty(px, py) || Holds(px, py, c); };
+  // A neighbour off the board passes: only a stone that is not ours spoils it.
+  constexpr int kNeighbours[4][2] = {{-1, 0}, {0, 1}, {1, 0}, {0, -1}};
+  for (const auto &n : kNeighbours) {
+    int nx = x + n[0], ny = y + n[1];
+    if (OnBoard(nx, ny) && !emptyOrOwn(nx, ny)) return false;
+  }
   constexpr int kOrientations[4][2] = {{-1, 1}, {1, 1}, {1, -1}, {-1, -1}};
   for (const auto &o : kOrientations) {
     int sx = o[0], sy = o[1];
     int fx = x + 2 * sx, fy = y + 2 * sy;
     if (!OnBoard(fx, fy)) continue;
-    if (Holds(fx, y, c) && Holds(x + sx, y + sy, c) && Holds(x, fy, c) && !Holds(fx, fy, other)) return true;
+    if (Holds(fx, y, c) && Holds(x + sx, y + sy, c) && Holds(x, fy, c) && emptyOrOwn(fx, fy)) return true;
   }
   return false;
 }

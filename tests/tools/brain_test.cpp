@@ -1,0 +1,182 @@
+// Drives gomoku-brain through its standard input and output, as a Gomocup
+// manager does.
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+class BrainProcess {
+ public:
+  explicit BrainProcess(const char *level = "2") {
+    int in[2], out[2];
+    if (pipe(in) != 0 || pipe(out) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(in[0], 0);
+      dup2(out[1], 1);
+      close(in[1]);
+      close(out[0]);
+      execl(BRAIN_PATH, BRAIN_PATH, "--level", level, static_cast<char *>(nullptr));
+      _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    to_ = in[1];
+    from_ = out[0];
+  }
+  ~BrainProcess() {
+    if (to_ >= 0) close(to_);
+    if (from_ >= 0) close(from_);
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  void Send(const std::string &line) {
+    std::string s = line + "\n";
+    ASSERT_EQ(write(to_, s.data(), s.size()), static_cast<ssize_t>(s.size()));
+  }
+  // The next line, or "<timeout>" after a generous wait.
+  std::string Read() {
+    for (;;) {
+      size_t nl = buffer_.find('\n');
+      if (nl != std::string::npos) {
+        std::string line = buffer_.substr(0, nl);
+        buffer_.erase(0, nl + 1);
+        return line;
+      }
+      pollfd p{from_, POLLIN, 0};
+      if (poll(&p, 1, 20000) <= 0) return "<timeout>";
+      char chunk[256];
+      ssize_t n = read(from_, chunk, sizeof chunk);
+      if (n <= 0) return "<closed>";
+      buffer_.append(chunk, static_cast<size_t>(n));
+    }
+  }
+  std::string Ask(const std::string &line) {
+    Send(line);
+    return Read();
+  }
+  // Exit status once the brain has ended by itself.
+  int Wait() {
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int to_ = -1, from_ = -1;
+  std::string buffer_;
+};
+
+bool ParseMove(const std::string &s, int &x, int &y) {
+  char tail;
+  return std::sscanf(s.c_str(), "%d,%d%c", &x, &y, &tail) == 2 && x >= 0 && x < 15 && y >= 0 && y < 15;
+}
+
+bool Five(const int (&b)[15][15], int x, int y) {
+  const int dirs[4][2] = {{1, 0}, {0, 1}, {1, 1}, {1, -1}};
+  for (auto &d : dirs) {
+    int n = 1;
+    for (int s : {1, -1})
+      for (int k = 1;; ++k) {
+        int px = x + s * k * d[0], py = y + s * k * d[1];
+        if (px < 0 || px >= 15 || py < 0 || py >= 15 || b[py][px] != b[y][x]) break;
+        ++n;
+      }
+    if (n >= 5) return true;
+  }
+  return false;
+}
+
+TEST(Brain, StartAboutAndEnd) {
+  BrainProcess brain;
+  EXPECT_EQ(brain.Ask("START 20").substr(0, 5), "ERROR");
+  EXPECT_EQ(brain.Ask("TURN 7,7").substr(0, 5), "ERROR");  // no game yet
+  EXPECT_EQ(brain.Ask("START 15"), "OK");
+  EXPECT_NE(brain.Ask("ABOUT").find("name=\"gomoku-brain\""), std::string::npos);
+  EXPECT_EQ(brain.Ask("FROBNICATE").substr(0, 7), "UNKNOWN");
+  brain.Send("END");
+  EXPECT_EQ(brain.Wait(), 0);
+}
+
+TEST(Brain, BadInputIsRefusedAndPlayGoesOn) {
+  BrainProcess brain;
+  ASSERT_EQ(brain.Ask("START 15"), "OK");
+  int x, y;
+  ASSERT_TRUE(ParseMove(brain.Ask("TURN 7,7"), x, y));
+  const char *bad[] = {"TURN 15,3", "TURN 3,-1", "TURN a,b", "TURN 3", "TURN 3,4,5", "TURN 7,7", "TAKEBACK 0,0",
+                       "START", "TURN 99999999999,1"};
+  for (const char *line : bad) EXPECT_EQ(brain.Ask(line).substr(0, 5), "ERROR") << line;
+  std::string reply = brain.Ask(std::string("TURN ") + std::to_string(x) + "," + std::to_string(y));
+  EXPECT_EQ(reply.substr(0, 5), "ERROR") << "the brain's own stone is occupied too";
+  int x2, y2;
+  ASSERT_TRUE(ParseMove(brain.Ask("TURN 0,0"), x2, y2));
+  EXPECT_FALSE((x2 == 0 && y2 == 0) || (x2 == 7 && y2 == 7) || (x2 == x && y2 == y));
+}
+
+TEST(Brain, BoardCommand) {
+  BrainProcess brain;
+  ASSERT_EQ(brain.Ask("START 15"), "OK");
+  // The opponent (2) has four in a row: the brain must block at (4, 0).
+  for (const char *l : {"BOARD", "0,0,2", "1,0,2", "2,0,2", "3,0,2", "7,7,1", "9,3,1", "12,12,1", "5,10,1"})
+    brain.Send(l);
+  EXPECT_EQ(brain.Ask("DONE"), "4,0");
+
+  // A refused position leaves the last one in place.
+  for (const char *l : {"BOARD", "1,1,1", "16,1,2", "2,2,1"}) brain.Send(l);
+  EXPECT_EQ(brain.Ask("DONE").substr(0, 5), "ERROR");
+  for (const char *l : {"BOARD", "1,1,1", "1,1,2"}) brain.Send(l);
+  EXPECT_EQ(brain.Ask("DONE").substr(0, 5), "ERROR") << "a point given twice";
+
+  // A position that already holds five is refused; old winning lines (3)
+  // are nobody's and are never played on.
+  for (const char *l : {"BOARD", "0,5,1", "1,5,1", "2,5,1", "3,5,1", "4,5,1"}) brain.Send(l);
+  EXPECT_EQ(brain.Ask("DONE").substr(0, 5), "ERROR");
+  brain.Send("BOARD");
+  for (int y = 0; y < 15; ++y)
+    for (int x = 0; x < 15; ++x)
+      if (!(x == 14 && y == 14)) brain.Send(std::to_string(x) + "," + std::to_string(y) + ",3");
+  EXPECT_EQ(brain.Ask("DONE"), "14,14");
+  EXPECT_EQ(brain.Ask("TURN 0,0").substr(0, 5), "ERROR");
+}
+
+TEST(Brain, WholeGamesBetweenTwoBrains) {
+  const char *pairs[][2] = {{"2", "0"}, {"1", "2"}};
+  for (auto &pair : pairs) {
+    BrainProcess a(pair[0]), b(pair[1]);
+    ASSERT_EQ(a.Ask("START 15"), "OK");
+    ASSERT_EQ(b.Ask("START 15"), "OK");
+    int board[15][15] = {};
+    std::string move = a.Ask("BEGIN");
+    BrainProcess *next = &b;
+    int player = 1, moves = 0;
+    bool ended = false;
+    while (!ended) {
+      int x, y;
+      ASSERT_TRUE(ParseMove(move, x, y)) << "move " << moves << ": '" << move << "'";
+      ASSERT_EQ(board[y][x], 0) << "occupied point " << move;
+      board[y][x] = player;
+      ++moves;
+      ended = Five(board, x, y) || moves == 225;
+      if (!ended) {
+        move = next->Ask("TURN " + std::to_string(x) + "," + std::to_string(y));
+        next = next == &a ? &b : &a;
+        player = 3 - player;
+      }
+    }
+    EXPECT_GE(moves, 9) << pair[0] << " vs " << pair[1];
+  }
+}
+
+}  // namespace

@@ -1,0 +1,152 @@
+#include "brain.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <sstream>
+
+#include "core/computer.h"
+#include "core/rules.h"
+#include "ui/game_state.h"
+
+namespace {
+
+constexpr BYTE OWN = 1;
+constexpr BYTE OPPONENT = 2;
+// Points of an earlier winning line in a continuous game: taken, but nobody's.
+constexpr BYTE BLOCKED = 3;
+
+std::string Upper(std::string s) {
+  for (char &c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::string Trim(const std::string &s) {
+  size_t b = s.find_first_not_of(" \t\r\n");
+  if (b == std::string::npos) return "";
+  size_t e = s.find_last_not_of(" \t\r\n");
+  return s.substr(b, e - b + 1);
+}
+
+// Parses "a,b" or "a,b,c" of small non-negative integers, nothing else.
+bool ParseNumbers(const std::string &text, int count, int *out) {
+  size_t pos = 0;
+  for (int i = 0; i < count; ++i) {
+    if (i > 0) {
+      if (pos >= text.size() || text[pos] != ',') return false;
+      ++pos;
+    }
+    size_t start = pos;
+    long value = 0;
+    while (pos < text.size() && std::isdigit(static_cast<unsigned char>(text[pos])) && pos - start < 6)
+      value = value * 10 + (text[pos++] - '0');
+    if (pos == start || (pos < text.size() && std::isdigit(static_cast<unsigned char>(text[pos])))) return false;
+    out[i] = static_cast<int>(value);
+  }
+  return pos == text.size();
+}
+
+// Five of player 1 or 2 on the board; the continuous game's old lines
+// (BLOCKED) are nobody's and do not count.
+bool HoldsFive() {
+  BYTE saved[BOARD_CELLS];
+  std::memcpy(saved, board, sizeof saved);
+  for (BYTE &c : board)
+    if (c == BLOCKED) c = 0;
+  bool five = FindFive();
+  std::memcpy(board, saved, sizeof saved);
+  return five;
+}
+
+}  // namespace
+
+Brain::Brain(int level) : level_(level) {}
+
+std::vector<std::string> Brain::Move() {
+  if (HoldsFive()) return {"ERROR the position already holds five in a row"};
+  if (IsBoardFull()) return {"ERROR the board is full"};
+  difficulty = level_;
+  Point p = ChooseComputerMove(OWN);
+  board[CellIndex(p.x, p.y)] = OWN;
+  return {std::to_string(p.x) + "," + std::to_string(p.y)};
+}
+
+std::vector<std::string> Brain::FinishBoard() {
+  readingBoard_ = false;
+  if (!boardErrors_.empty()) {
+    std::string why = boardErrors_.front();
+    boardErrors_.clear();
+    return {"ERROR BOARD refused, the position is unchanged: " + why};
+  }
+  std::copy(pendingBoard_.begin(), pendingBoard_.end(), board);
+  return Move();
+}
+
+std::vector<std::string> Brain::Command(const std::string &raw) {
+  std::string line = Trim(raw);
+  if (readingBoard_) {
+    if (Upper(line) == "DONE") return FinishBoard();
+    int v[3];
+    if (!ParseNumbers(line, 3, v) || !OnBoard(v[0], v[1]) || v[2] < 1 || v[2] > 3) {
+      boardErrors_.push_back("bad line '" + line + "'");
+    } else if (pendingBoard_[CellIndex(v[0], v[1])] != 0) {
+      boardErrors_.push_back("point " + std::to_string(v[0]) + "," + std::to_string(v[1]) + " given twice");
+    } else {
+      pendingBoard_[CellIndex(v[0], v[1])] = static_cast<BYTE>(v[2]);
+    }
+    return {};
+  }
+  if (line.empty()) return {};
+
+  size_t space = line.find_first_of(" \t");
+  std::string word = Upper(line.substr(0, space));
+  std::string args = space == std::string::npos ? "" : Trim(line.substr(space));
+
+  if (word == "END") {
+    ended_ = true;
+    return {};
+  }
+  if (word == "ABOUT")
+    return {"name=\"gomoku-brain\", version=\"1.0\", author=\"Gomoku team\", country=\"CN\""};
+  if (word == "INFO") return {};  // every setting is accepted; none changes the play
+  if (word == "START") {
+    int size;
+    if (!ParseNumbers(args, 1, &size)) return {"ERROR START needs a board size"};
+    if (size != 15) return {"ERROR only 15x15 boards are supported"};
+    std::memset(board, 0, sizeof board);
+    started_ = true;
+    return {"OK"};
+  }
+  if (word == "RECTSTART") return {"ERROR only 15x15 boards are supported"};
+  if (!started_ &&
+      (word == "RESTART" || word == "BEGIN" || word == "TURN" || word == "BOARD" || word == "TAKEBACK"))
+    return {"ERROR no game: send START 15 first"};
+  if (word == "RESTART") {
+    std::memset(board, 0, sizeof board);
+    return {"OK"};
+  }
+  if (word == "BEGIN") return Move();
+  if (word == "TURN") {
+    int v[2];
+    if (!ParseNumbers(args, 2, v)) return {"ERROR TURN needs x,y"};
+    if (!OnBoard(v[0], v[1])) return {"ERROR TURN " + args + " is off the board"};
+    if (board[CellIndex(v[0], v[1])] != 0) return {"ERROR TURN " + args + " is not empty"};
+    if (HoldsFive()) return {"ERROR the game is over: five in a row stands"};
+    board[CellIndex(v[0], v[1])] = OPPONENT;
+    return Move();
+  }
+  if (word == "BOARD") {
+    readingBoard_ = true;
+    boardErrors_.clear();
+    pendingBoard_.assign(BOARD_CELLS, 0);
+    return {};
+  }
+  if (word == "TAKEBACK") {
+    int v[2];
+    if (!ParseNumbers(args, 2, v) || !OnBoard(v[0], v[1])) return {"ERROR TAKEBACK needs x,y on the board"};
+    if (board[CellIndex(v[0], v[1])] == 0) return {"ERROR TAKEBACK " + args + " is empty"};
+    board[CellIndex(v[0], v[1])] = 0;
+    return {"OK"};
+  }
+  return {"UNKNOWN command '" + word + "'"};
+}

@@ -1,0 +1,28 @@
+// gomoku-brain [--level 0|1|2]: the computer player as a Gomocup brain on
+// standard input and output.
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <string>
+
+#include "brain.h"
+
+int main(int argc, char **argv) {
+  int level = 2;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--level") == 0 && i + 1 < argc && std::strlen(argv[i + 1]) == 1 &&
+        argv[i + 1][0] >= '0' && argv[i + 1][0] <= '2') {
+      level = argv[++i][0] - '0';
+    } else {
+      std::fprintf(stderr, "usage: gomoku-brain [--level 0|1|2]\n");
+      return 2;
+    }
+  }
+  Brain brain(level);
+  std::string line;
+  while (!brain.Ended() && std::getline(std::cin, line)) {
+    for (const std::string &out : brain.Command(line)) std::cout << out << '\n';
+    std::cout.flush();
+  }
+  return 0;
+}
