@@ -1,0 +1,154 @@
+// Every press of a mouse button on the main window is decided here, by the
+// screen that shows and by fixed rectangles. Each step tests the screen as
+// it is at that moment: a menu command may change it half-way.
+#include "ui/mouse.h"
+
+#include "core/game.h"
+#include "net/net_game.h"
+#include "ui/game_state.h"
+#include "ui/sprites.h"
+
+namespace {
+
+constexpr RECT CLOSE_BOX = {621, 6, 641, 26};
+constexpr RECT TITLE_STRIP = {0, 0, 648, 31};
+// The palette's cells as the mouse sees them: inside the picture's frame.
+constexpr RECT PALETTE_AREA = {194, 249, 480, 320};
+constexpr int MENU_LEFT = 490, MENU_TOP = 160, MENU_WIDTH = 120, MENU_HEIGHT = 80;
+
+// The address box lies right of the watcher button.
+constexpr int ADDRESS_X = 520, ADDRESS_Y = 205, ADDRESS_WIDTH = 100, ADDRESS_HEIGHT = 18;
+
+bool Contains(const RECT &r, POINT p) { return PtInRect(&r, p) != FALSE; }
+
+void InvalidateAll(HWND window) { InvalidateRect(window, nullptr, FALSE); }
+
+bool SameColour(int a, int b) { return (a - 1) % 8 == (b - 1) % 8; }
+
+void LeaveIfPlaying() {
+  if (gameMode == MODE_NETWORK && netConnected == 1) LeaveNetworkGame();
+}
+
+void OnBoardScreen(HWND window, POINT p, WPARAM keyFlags) {
+  if (IsCursorOver(SPRITE_QIPAN)) {
+    // An ended game keeps its board as it was until Start.
+    if (gameOver == 1) return;
+    if (keyFlags == MK_LBUTTON) OnBoardClick(p.x, p.y);
+  }
+  if (keyFlags == MK_RBUTTON && historyLen > 0) RequestUndo();
+  for (int i = 0; i < 4; ++i) {
+    RECT button = {MENU_LEFT, MENU_TOP + MENU_HEIGHT * i, MENU_LEFT + MENU_WIDTH,
+                   MENU_TOP + MENU_HEIGHT * (i + 1)};
+    if (Contains(button, p)) {
+      SendMessageA(window, WM_COMMAND, static_cast<WPARAM>(CMD_START + i), 0);
+      InvalidateAll(window);
+    }
+  }
+}
+
+void ChooseMode(HWND window, int mode) {
+  LeaveIfPlaying();
+  if (mode == MODE_NETWORK) {
+    if ((netRole == ROLE_GUEST || netRole == ROLE_WATCHER) && addressBox == nullptr)
+      CreateAddressBox();
+    SetFocus(window);
+  } else if (addressBox != nullptr) {
+    CloseAddressBox();
+  }
+  gameMode = mode;
+  InvalidateAll(window);
+}
+
+void ChooseRole(HWND window, int role) {
+  // Pressing the role already chosen keeps the running game.
+  if (netConnected == 1 && netRole != role) LeaveNetworkGame();
+  if (role == ROLE_HOST) {
+    if (addressBox != nullptr) CloseAddressBox();
+  } else {
+    if (addressBox == nullptr) CreateAddressBox();
+    SetFocus(window);
+  }
+  netRole = role;
+  InvalidateAll(window);
+}
+
+void ChooseStone(HWND window, POINT p, WPARAM keyFlags) {
+  int n = (p.x - PALETTE_AREA.left) / PALETTE_PITCH_X +
+          8 * ((p.y - PALETTE_AREA.top) / PALETTE_PITCH_Y) + 1;
+  // The area's last line lies below the second row of cells: no picture.
+  if (n < 1 || n > PIECE_PICTURES) return;
+  // The two players never share a colour; a refused choice says nothing.
+  if ((keyFlags & MK_LBUTTON) && !SameColour(n, piece2)) piece1 = n;
+  if ((keyFlags & MK_RBUTTON) && !SameColour(n, piece1)) piece2 = n;
+  InvalidateRect(window, &PALETTE_AREA, FALSE);
+  SetFocus(window);
+}
+
+void ReturnToBoard(HWND window) {
+  if (addressBox != nullptr) CloseAddressBox();
+  screen = SCREEN_BOARD;
+  InvalidateAll(window);
+  PlayClick();
+}
+
+void OnOptionsScreen(HWND window, POINT p, WPARAM keyFlags) {
+  if (IsCursorOver(SPRITE_RETURN_LIGHT)) ReturnToBoard(window);
+  if (IsCursorOver(SPRITE_MODE1)) ChooseMode(window, MODE_COMPUTER);
+  if (IsCursorOver(SPRITE_MODE1 + 1)) ChooseMode(window, MODE_TWO_PLAYERS);
+  if (IsCursorOver(SPRITE_MODE1 + 2)) ChooseMode(window, MODE_NETWORK);
+  if (gameMode == MODE_COMPUTER) {
+    for (int d = 0; d < 3; ++d) {
+      if (IsCursorOver(SPRITE_HARD1 + d)) {
+        difficulty = d;
+        InvalidateAll(window);
+      }
+    }
+  }
+  if (gameMode == MODE_NETWORK) {
+    for (int role = ROLE_HOST; role <= ROLE_WATCHER; ++role)
+      if (IsCursorOver(SPRITE_NET1 + role)) ChooseRole(window, role);
+  }
+  if (Contains(PALETTE_AREA, p)) ChooseStone(window, p, keyFlags);
+}
+
+void OnHelpScreen(HWND window) {
+  if (IsCursorOver(SPRITE_RETURN_LIGHT)) {
+    ReturnToBoard(window);
+    KillTimer(window, TIMER_SCROLL);
+  }
+}
+
+}  // namespace
+
+void OnMouseDown(HWND window, WPARAM keyFlags) {
+  POINT p;
+  GetCursorPos(&p);
+  ScreenToClient(window, &p);
+
+  if (Contains(CLOSE_BOX, p)) {
+    SendMessageA(window, WM_CLOSE, 0, 0);
+    return;
+  }
+  if (Contains(TITLE_STRIP, p)) {
+    // The window system moves the window with the mouse until the button
+    // goes up, as if the press had been on a caption.
+    ReleaseCapture();
+    DWORD where = GetMessagePos();
+    SendMessageA(window, WM_NCLBUTTONDOWN, HTCAPTION, static_cast<LPARAM>(where));
+  }
+  if (screen == SCREEN_BOARD) OnBoardScreen(window, p, keyFlags);
+  if (screen == SCREEN_OPTIONS) OnOptionsScreen(window, p, keyFlags);
+  if (screen == SCREEN_HELP) OnHelpScreen(window);
+}
+
+void CreateAddressBox() {
+  addressBox = CreateWindowExA(0, "EDIT", hostAddress, WS_CHILD | WS_VISIBLE, ADDRESS_X, ADDRESS_Y,
+                               ADDRESS_WIDTH, ADDRESS_HEIGHT, mainWindow, nullptr, appInstance,
+                               nullptr);
+}
+
+void CloseAddressBox() {
+  GetWindowTextA(addressBox, hostAddress, TEXT_SIZE);
+  DestroyWindow(addressBox);
+  addressBox = nullptr;
+}

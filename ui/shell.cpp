@@ -1,0 +1,253 @@
+// The main window. Its procedure holds no game logic: each message is
+// unpacked and handed to the part that owns it.
+#include "ui/shell.h"
+
+#include <cstring>
+
+#include "core/game.h"
+#include "net/net_comm.h"
+#include "net/net_game.h"
+#include "ui/game_state.h"
+#include "ui/mouse.h"
+#include "ui/panel.h"
+#include "ui/sprites.h"
+
+namespace {
+
+const char MAIN_CLASS[] = "GMKW";
+const char MAIN_TITLE[] = "澄川五子棋";
+constexpr int MAIN_WIDTH = 650;
+constexpr int MAIN_HEIGHT = 517;
+constexpr int ICON_ID = 107;
+constexpr int CURSOR_ID = 129;
+
+constexpr COLORREF ADDRESS_BACK = RGB(231, 89, 237);
+constexpr COLORREF ADDRESS_TEXT = RGB(255, 255, 0);
+
+// The address box's background; made once, it lives as long as the process.
+HBRUSH addressBrush = nullptr;
+
+void OnCreate(HWND window) {
+  mainWindow = window;
+  hoverDirty = 1;
+  SetTimer(window, TIMER_HOVER, HOVER_PERIOD, nullptr);
+  SetTimer(window, TIMER_BLINK, BLINK_PERIOD, nullptr);
+  // Drawn before the generator is seeded from the clock, so the first
+  // notice always comes after the same period.
+  SetTimer(window, TIMER_TICKER, TickerPeriod(lcg::rand()), nullptr);
+
+  lcg::srand(static_cast<unsigned>(clockSeconds()));
+  screen = SCREEN_BOARD;
+  netConnected = 0;
+  relay = new NetComm(OnNetPacket);
+  client = new NetComm(OnNetPacket);
+  piece1 = 15;
+  piece2 = 16;
+  gameOver = 1;
+  LoadSprites(window);
+
+  NewGame();
+  RegisterPanelClass();
+  CreatePanel(window);
+}
+
+void OnCommand(HWND window, WPARAM command) {
+  switch (command) {
+    case CMD_START:
+      // While a network game runs the button is Stop.
+      if (gameMode == MODE_NETWORK && netConnected == 1) {
+        LeaveNetworkGame();
+      } else {
+        NewGame();
+        if (panelShown) HidePanel();
+      }
+      PlayClick();
+      break;
+    case CMD_OPTIONS:
+      if (gameMode == MODE_NETWORK && (netRole == ROLE_GUEST || netRole == ROLE_WATCHER) &&
+          addressBox == nullptr)
+        CreateAddressBox();
+      if (panelShown) HidePanel();
+      screen = SCREEN_OPTIONS;
+      UpdateWindow(window);
+      PlayClick();
+      break;
+    case CMD_HELP:
+      PlayClick();
+      SetTimer(window, TIMER_SCROLL, SCROLL_PERIOD, nullptr);
+      helpScroll = 0;
+      screen = SCREEN_HELP;
+      if (panelShown) HidePanel();
+      break;
+    case CMD_EXIT:
+      PlayClick();
+      SendMessageA(window, WM_CLOSE, 0, 0);
+      break;
+  }
+}
+
+// The window gets no mouse-move message when the cursor leaves it; this
+// puts the buttons back, once for each departure.
+void OnHoverTimer(HWND window) {
+  RECT outer;
+  POINT cursor;
+  GetWindowRect(window, &outer);
+  GetCursorPos(&cursor);
+  if (!PtInRect(&outer, cursor) && hoverDirty) {
+    HDC dc = GetDC(window);
+    PaintWindow(dc);
+    ValidateRect(window, nullptr);
+    ReleaseDC(window, dc);
+    hoverDirty = 0;
+  }
+}
+
+void OnTimer(HWND window, WPARAM id) {
+  switch (id) {
+    case TIMER_HOVER:
+      OnHoverTimer(window);
+      break;
+    case TIMER_PANEL:
+      SendMessageA(window, WM_PANEL_HIDE, 0, 0);
+      KillTimer(window, TIMER_PANEL);
+      break;
+    case TIMER_BLINK:
+      lastStoneShown = lastStoneShown ? 0 : 1;
+      InvalidateCell(lastMoveX, lastMoveY);
+      UpdateWindow(window);
+      break;
+    case TIMER_TICKER:
+      OnTickerTimer();
+      break;
+    case TIMER_SCROLL: {
+      if (++helpScroll > HELP_SCROLL_MAX) helpScroll = 0;
+      InvalidateRect(window, &HELP_VIEW, FALSE);
+      break;
+    }
+  }
+}
+
+void OnKeyDown(HWND window, WPARAM key) {
+  if (key != VK_RETURN) return;
+  if (!panelShown) ShowPanel(nullptr);
+  SetTimer(window, TIMER_PANEL, PANEL_PERIOD, nullptr);
+}
+
+LRESULT OnAddressColour(HDC dc) {
+  if (addressBrush == nullptr) addressBrush = CreateSolidBrush(ADDRESS_BACK);
+  SetBkColor(dc, ADDRESS_BACK);
+  SetTextColor(dc, ADDRESS_TEXT);
+  return reinterpret_cast<LRESULT>(addressBrush);
+}
+
+void OnPaint(HWND window) {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(window, &ps);
+  PaintWindow(dc);
+  EndPaint(window, &ps);
+}
+
+void OnDestroy(HWND window) {
+  KillTimer(window, TIMER_HOVER);
+  KillTimer(window, TIMER_BLINK);
+  KillTimer(window, TIMER_TICKER);
+  // The leave notice goes out before the process ends.
+  if (gameMode == MODE_NETWORK && netConnected == 1) LeaveNetworkGame();
+  PostQuitMessage(0);
+}
+
+}  // namespace
+
+void RegisterMainClass(HINSTANCE instance) {
+  WNDCLASSEXA wc;
+  std::memset(&wc, 0, sizeof wc);
+  wc.cbSize = sizeof wc;
+  wc.style = CS_HREDRAW | CS_VREDRAW;
+  wc.lpfnWndProc = MainWndProc;
+  wc.hInstance = instance;
+  wc.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(ICON_ID));
+  wc.hIconSm = LoadIconA(instance, MAKEINTRESOURCEA(ICON_ID));
+  wc.hCursor = LoadCursorA(instance, MAKEINTRESOURCEA(CURSOR_ID));
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+  wc.lpszClassName = MAIN_CLASS;
+  RegisterClassExA(&wc);
+}
+
+bool CreateMainWindow(HINSTANCE instance, int showCommand) {
+  appInstance = instance;
+  // Centred on the work area by the original's constants, slightly smaller
+  // than the window itself.
+  int x = (GetSystemMetrics(SM_CXFULLSCREEN) - 646) / 2;
+  int y = (GetSystemMetrics(SM_CYFULLSCREEN) - 513) / 2;
+  HWND window = CreateWindowExA(0, MAIN_CLASS, MAIN_TITLE, WS_POPUPWINDOW | WS_CLIPCHILDREN, x, y,
+                                MAIN_WIDTH, MAIN_HEIGHT, nullptr, nullptr, instance, nullptr);
+  if (window == nullptr) return false;
+  ShowWindow(window, showCommand);
+  UpdateWindow(window);
+  return true;
+}
+
+LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_CREATE:
+      OnCreate(window);
+      return 0;
+    case WM_COMMAND:
+      OnCommand(window, wParam);
+      return 0;
+    case WM_TIMER:
+      OnTimer(window, wParam);
+      return 0;
+    case WM_KEYDOWN:
+      OnKeyDown(window, wParam);
+      return 0;
+    case WM_CTLCOLOREDIT:
+      return OnAddressColour(reinterpret_cast<HDC>(wParam));
+    case WM_PAINT:
+      OnPaint(window);
+      return 0;
+    case WM_ERASEBKGND:
+      return 0;
+    case WM_CLOSE:
+      DestroyWindow(window);
+      return 0;
+    case WM_DESTROY:
+      OnDestroy(window);
+      return 0;
+    case WM_MOUSEMOVE:
+      hoverDirty = 1;
+      UpdateHover(window);
+      return 0;
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+      OnMouseDown(window, wParam);
+      SetFocus(window);
+      return 0;
+    default:
+      break;
+  }
+  if (message == WM_PANEL_SHOW) {
+    ShowPanel(reinterpret_cast<const char *>(wParam));
+    return 0;
+  }
+  if (message == WM_PANEL_HIDE) {
+    HidePanel();
+    return 0;
+  }
+  if (message == WM_NET_PACKET) {
+    ApplyNetPacket(reinterpret_cast<const NetPacket *>(wParam), static_cast<int>(lParam));
+    return 0;
+  }
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
+int RunGame(HINSTANCE instance, int showCommand) {
+  RegisterMainClass(instance);
+  if (!CreateMainWindow(instance, showCommand)) return 0;
+  MSG msg;
+  while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+  return static_cast<int>(msg.wParam);
+}

@@ -1,0 +1,232 @@
+// Sprites and the painting of the main window.
+#include "ui/sprites.h"
+
+#include "image/png_resource.h"
+#include "ui/game_state.h"
+
+Sprite spriteTable[SPRITE_COUNT] = {
+    {0, 0, 648, 515, nullptr, nullptr, 0},      // 0 background of every screen
+    {621, 6, 21, 21, nullptr, nullptr, 0},      // 1 close box
+    {621, 6, 21, 21, nullptr, nullptr, 0},      // 2 close box under the cursor
+    {25, 55, 431, 433, nullptr, nullptr, 0},    // 3 board
+    {490, 160, 120, 80, nullptr, nullptr, 0},   // 4 Start
+    {490, 240, 120, 80, nullptr, nullptr, 0},   // 5 Options
+    {490, 320, 120, 80, nullptr, nullptr, 0},   // 6 Help
+    {490, 400, 120, 80, nullptr, nullptr, 0},   // 7 Exit
+    {490, 160, 120, 80, nullptr, nullptr, 0},   // 8 Start under the cursor
+    {490, 240, 120, 80, nullptr, nullptr, 0},   // 9 Options under the cursor
+    {490, 320, 120, 80, nullptr, nullptr, 0},   // 10 Help under the cursor
+    {490, 400, 120, 80, nullptr, nullptr, 0},   // 11 Exit under the cursor
+    {215, 55, 175, 50, nullptr, nullptr, 0},    // 12 options caption
+    {10, 425, 120, 75, nullptr, nullptr, 0},    // 13 Return under the cursor
+    {10, 425, 120, 75, nullptr, nullptr, 0},    // 14 Return
+    {57, 150, 100, 27, nullptr, nullptr, 0},    // 15 label: mode
+    {57, 200, 100, 27, nullptr, nullptr, 0},    // 16 label: strength
+    {57, 200, 100, 27, nullptr, nullptr, 0},    // 17 label: role
+    {57, 250, 100, 27, nullptr, nullptr, 0},    // 18 label: stones
+    {194, 150, 100, 27, nullptr, nullptr, 0},   // 19 computer mode
+    {304, 150, 100, 27, nullptr, nullptr, 0},   // 20 two players
+    {414, 150, 100, 27, nullptr, nullptr, 0},   // 21 network
+    {194, 150, 100, 27, nullptr, nullptr, 0},   // 22 computer mode, chosen
+    {304, 150, 100, 27, nullptr, nullptr, 0},   // 23 two players, chosen
+    {414, 150, 100, 27, nullptr, nullptr, 0},   // 24 network, chosen
+    {194, 200, 100, 27, nullptr, nullptr, 0},   // 25 strength 0
+    {304, 200, 100, 27, nullptr, nullptr, 0},   // 26 strength 1
+    {414, 200, 100, 27, nullptr, nullptr, 0},   // 27 strength 2
+    {194, 200, 100, 27, nullptr, nullptr, 0},   // 28 strength 0, chosen
+    {304, 200, 100, 27, nullptr, nullptr, 0},   // 29 strength 1, chosen
+    {414, 200, 100, 27, nullptr, nullptr, 0},   // 30 strength 2, chosen
+    {194, 200, 100, 27, nullptr, nullptr, 0},   // 31 host
+    {304, 200, 100, 27, nullptr, nullptr, 0},   // 32 guest
+    {414, 200, 100, 27, nullptr, nullptr, 0},   // 33 watcher
+    {194, 200, 100, 27, nullptr, nullptr, 0},   // 34 host, chosen
+    {304, 200, 100, 27, nullptr, nullptr, 0},   // 35 guest, chosen
+    {414, 200, 100, 27, nullptr, nullptr, 0},   // 36 watcher, chosen
+    {180, 240, 310, 90, nullptr, nullptr, 0},   // 37 stone palette
+    {200, 250, 28, 32, nullptr, nullptr, 0},    // 38 frame of player 2
+    {200, 250, 28, 32, nullptr, nullptr, 0},    // 39 its mask
+    {200, 280, 28, 32, nullptr, nullptr, 0},    // 40 frame of player 1
+    {200, 280, 28, 32, nullptr, nullptr, 0},    // 41 its mask
+    {0, 0, 400, 25, nullptr, nullptr, 0},       // 42 stone strip
+    {0, 0, 400, 25, nullptr, nullptr, 0},       // 43 its mask
+    {0, 0, 432, 98, nullptr, nullptr, 0},       // 44 message panel face
+    {490, 160, 120, 80, nullptr, nullptr, 0},   // 45 Stop
+    {490, 160, 120, 80, nullptr, nullptr, 0},   // 46 Stop under the cursor
+    {72, 100, 500, 2400, nullptr, nullptr, 0},  // 47 help text
+    {220, 66, 168, 44, nullptr, nullptr, 0},    // 48 help caption
+    {0, 0, 441, 179, nullptr, nullptr, 0},      // 49..55 loaded, never drawn
+    {170, 130, 120, 36, nullptr, nullptr, 0},
+    {170, 130, 120, 36, nullptr, nullptr, 0},
+    {300, 130, 120, 36, nullptr, nullptr, 0},
+    {300, 130, 120, 36, nullptr, nullptr, 0},
+    {415, 6, 21, 21, nullptr, nullptr, 0},
+    {415, 6, 21, 21, nullptr, nullptr, 0},
+};
+
+const char *const spriteNames[SPRITE_COUNT] = {
+    "Main",           "ButtonCloseRed",   "ButtonCloseGreen", "QiPan",
+    "ButtonStartDark", "ButtonOptionDark", "ButtonHelpDark",  "ButtonCloseDark",
+    "ButtonStartLight", "ButtonOptionLight", "ButtonHelpLight", "ButtonCloseLight",
+    "OptionCaption",  "ReturnLight",      "ReturnDark",       "Modal",
+    "Hard",           "Net",              "QiZi",             "Modal1",
+    "Modal2",         "Modal3",           "Modal11",          "Modal22",
+    "Modal33",        "Hard1",            "Hard2",            "Hard3",
+    "Hard11",         "Hard22",           "Hard33",           "Net1",
+    "Net2",           "Net3",             "Net11",            "Net22",
+    "Net33",          "OptionButton",     "SelectGreen",      "SelectGreenMask",
+    "SelectRed",      "SelectRedMask",    "QiZiPlay",         "QiZiPlayMask",
+    "Message",        "ButtonStopDark",   "ButtonStopLight",  "JieShao",
+    "Help",           "ExitMsg",          "OkA",              "OKB",
+    "CancelA",        "CancelB",          "CloseA",           "CloseB",
+};
+
+RECT SpriteRect(int index) {
+  const Sprite &s = spriteTable[index];
+  return RECT{s.x, s.y, s.x + s.width, s.y + s.height};
+}
+
+void LoadSprites(HWND window) {
+  HDC screenDc = GetDC(window);
+  for (int i = 0; i < SPRITE_COUNT; ++i) {
+    Sprite &s = spriteTable[i];
+    s.dc = CreateCompatibleDC(screenDc);
+    s.bitmap = CreateCompatibleBitmap(screenDc, s.width, s.height);
+    SelectObject(s.dc, s.bitmap);
+    // A picture that cannot be decoded has already been reported by the
+    // decoder; the sprite then keeps whatever its bitmap holds.
+    DrawPngResource(s.dc, spriteNames[i]);
+  }
+  ReleaseDC(window, screenDc);
+}
+
+void BlitSprite(HDC target, int index) {
+  const Sprite &s = spriteTable[index];
+  BitBlt(target, s.x, s.y, s.width, s.height, s.dc, 0, 0, SRCCOPY);
+}
+
+bool IsCursorOver(int index) {
+  POINT p;
+  GetCursorPos(&p);
+  ScreenToClient(mainWindow, &p);
+  RECT r = SpriteRect(index);
+  return PtInRect(&r, p) != FALSE;
+}
+
+void DrawHoverSprite(HDC target, int normal, int hover) {
+  BlitSprite(target, IsCursorOver(normal) ? hover : normal);
+}
+
+// A masked picture: the mask whitens the opaque area (destination OR NOT
+// mask), the picture is then ANDed into it; white stays transparent.
+static void BlitMasked(HDC target, int x, int y, int width, int height, int picture, int mask,
+                       int sourceX) {
+  BitBlt(target, x, y, width, height, spriteTable[mask].dc, sourceX, 0, MERGEPAINT);
+  BitBlt(target, x, y, width, height, spriteTable[picture].dc, sourceX, 0, SRCAND);
+}
+
+void DrawStones(HDC target) {
+  for (int x = 0; x < BOARD_SIZE; ++x) {
+    for (int y = 0; y < BOARD_SIZE; ++y) {
+      int v = board[y * BOARD_SIZE + x];
+      if (v == 0) continue;
+      if (lastStoneShown == 0 && x == lastMoveX && y == lastMoveY) continue;
+      int picture = v == 1 ? piece1 : piece2;
+      BlitMasked(target, 31 + 28 * x, 65 + 28 * y, STONE_SIZE, STONE_SIZE, SPRITE_STONES,
+                 SPRITE_STONES_MASK, (picture - 1) * STONE_SIZE);
+    }
+  }
+}
+
+void DrawSelectionFrame(HDC target, int frame) {
+  int picture = frame == SPRITE_SELECT_RED ? piece1 : piece2;
+  const Sprite &palette = spriteTable[SPRITE_PALETTE];
+  int left = palette.x + 14 + 5 + ((picture - 1) % 8) * PALETTE_PITCH_X;
+  int top = palette.y + 9 + ((picture - 1) / 8) * PALETTE_PITCH_Y;
+  const Sprite &f = spriteTable[frame];
+  BlitMasked(target, left, top, f.width, f.height, frame, frame + 1, 0);
+}
+
+void DrawHelpText(HDC target, int index, int scroll) {
+  const Sprite &s = spriteTable[index];
+  HRGN clip = CreateRectRgn(HELP_VIEW.left, HELP_VIEW.top, HELP_VIEW.right, HELP_VIEW.bottom);
+  SelectClipRgn(target, clip);
+  DeleteObject(clip);
+  // Near the end of the scroll the window reaches past the picture's last
+  // row; nothing is copied from there, so the background shows, as it does
+  // through the blank rows just before.
+  int rows = 280;
+  if (scroll + rows > s.height) rows = s.height - scroll;
+  if (rows > 0) BitBlt(target, s.x, s.y, 500, rows, s.dc, 0, scroll, SRCAND);
+  SelectClipRgn(target, nullptr);
+}
+
+void PaintWindow(HDC target) {
+  HDC frame = CreateCompatibleDC(target);
+  HBITMAP bitmap = CreateCompatibleBitmap(target, FRAME_WIDTH, FRAME_HEIGHT);
+  HGDIOBJ oldBitmap = SelectObject(frame, bitmap);
+
+  BlitSprite(frame, SPRITE_MAIN);
+  DrawHoverSprite(frame, SPRITE_CLOSE_RED, SPRITE_CLOSE_GREEN);
+  if (screen == SCREEN_BOARD) {
+    if (gameMode == MODE_NETWORK && netConnected)
+      DrawHoverSprite(frame, SPRITE_STOP_DARK, SPRITE_STOP_LIGHT);
+    else
+      DrawHoverSprite(frame, SPRITE_START_DARK, SPRITE_START_LIGHT);
+    DrawHoverSprite(frame, SPRITE_OPTION_DARK, SPRITE_OPTION_LIGHT);
+    DrawHoverSprite(frame, SPRITE_HELP_DARK, SPRITE_HELP_LIGHT);
+    DrawHoverSprite(frame, SPRITE_EXIT_DARK, SPRITE_EXIT_LIGHT);
+    BlitSprite(frame, SPRITE_QIPAN);
+    DrawStones(frame);
+  } else if (screen == SCREEN_OPTIONS) {
+    BlitSprite(frame, SPRITE_OPTION_CAPTION);
+    DrawHoverSprite(frame, SPRITE_RETURN_DARK, SPRITE_RETURN_LIGHT);
+    BlitSprite(frame, SPRITE_LABEL_MODE);
+    BlitSprite(frame, SPRITE_LABEL_STONE);
+    for (int m = 0; m < 3; ++m)
+      BlitSprite(frame, (gameMode == m ? SPRITE_MODE1_CHOSEN : SPRITE_MODE1) + m);
+    if (gameMode == MODE_COMPUTER) {
+      BlitSprite(frame, SPRITE_LABEL_HARD);
+      for (int d = 0; d < 3; ++d)
+        BlitSprite(frame, (difficulty == d ? SPRITE_HARD1_CHOSEN : SPRITE_HARD1) + d);
+    }
+    if (gameMode == MODE_NETWORK) {
+      BlitSprite(frame, SPRITE_LABEL_NET);
+      for (int r = 0; r < 3; ++r)
+        BlitSprite(frame, (netRole == r ? SPRITE_NET1_CHOSEN : SPRITE_NET1) + r);
+    }
+    BlitSprite(frame, SPRITE_PALETTE);
+    DrawSelectionFrame(frame, SPRITE_SELECT_RED);
+    DrawSelectionFrame(frame, SPRITE_SELECT_GREEN);
+  } else if (screen == SCREEN_HELP) {
+    DrawHoverSprite(frame, SPRITE_RETURN_DARK, SPRITE_RETURN_LIGHT);
+    BlitSprite(frame, SPRITE_HELP_CAPTION);
+    DrawHelpText(frame, SPRITE_HELP_TEXT, helpScroll);
+  }
+
+  BitBlt(target, 0, 0, FRAME_WIDTH, FRAME_HEIGHT, frame, 0, 0, SRCCOPY);
+  SelectObject(frame, oldBitmap);
+  DeleteObject(bitmap);
+  DeleteDC(frame);
+}
+
+void TrackHover(HWND window, int index) {
+  Sprite &s = spriteTable[index];
+  bool over = IsCursorOver(index);
+  if (over != (s.hover != 0)) {
+    RECT r = SpriteRect(index);
+    InvalidateRect(window, &r, FALSE);
+    s.hover = over ? 1 : 0;
+  }
+}
+
+void UpdateHover(HWND window) {
+  if (screen == SCREEN_BOARD) {
+    TrackHover(window, SPRITE_CLOSE_RED);
+    TrackHover(window, SPRITE_START_DARK);
+    TrackHover(window, SPRITE_OPTION_DARK);
+    TrackHover(window, SPRITE_HELP_DARK);
+    TrackHover(window, SPRITE_EXIT_DARK);
+  } else {
+    TrackHover(window, SPRITE_RETURN_DARK);
+  }
+}
