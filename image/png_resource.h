@@ -1,0 +1,44 @@
+// Pictures stored in the executable as resources of type "PNG", decoded
+// with libpng into 24-bit colour and drawn into a device context. The
+// sprites are loaded through DrawPngResource once, at start-up.
+//
+// The module decodes one picture at a time and keeps the last decoded
+// image and the last DIB until the next call replaces them; it is not
+// reentrant and belongs to the user-interface thread.
+#pragma once
+
+#include "platform.h"
+
+#include <png.h>
+
+// Decodes the named resource and draws it at (0, 0) of target at its own
+// size. 0 when the picture could not be loaded (a message box has said
+// so), else 1, also when no DIB could be built and nothing was drawn.
+int DrawPngResource(HDC target, const char *name);
+
+// Releases the previous image in *image, decodes the named resource with
+// the wait cursor showing, and reports a failure in a message box titled
+// "Info" whose text is the resource name. 1 on success; 0 with *image null.
+int LoadPngImage(HWND owner, const char *name, BYTE **image, int *width, int *height,
+                 int *channels);
+
+// The decoder: the resource's bytes go through a new temporary file that
+// libpng reads back; the result is 8-bit RGB or RGBA rows, top row first,
+// without padding. A held *image is freed. 1 on success; 0 with *image
+// null, nothing left behind in the temporary directory.
+int PngLoadResource(const char *name, BYTE **image, int *width, int *height, int *channels);
+
+// Builds a 40-byte BITMAPINFOHEADER followed by top-down 24-bit rows of
+// targetWidth x targetHeight (mid grey), frees the previous *dib, and
+// copies image into it centred. *pixels points at the first row. 0, with
+// a message box and *dib null, when the block cannot be made.
+int BuildDib(HWND owner, BYTE **dib, BYTE **pixels, int targetWidth, int targetHeight,
+             const BYTE *image, int imageWidth, int imageHeight, int channels);
+
+// Copies RGB or RGBA rows into 24-bit BGR rows, centred; alpha is dropped.
+void CopyImageToDib(BYTE *pixels, int targetWidth, int targetHeight, const BYTE *image,
+                    int imageWidth, int imageHeight, int channels);
+
+// libpng's error callback: reports the message on standard error and
+// resumes the decode under way at its recovery point. Never returns.
+void PngErrorHandler(png_structp png, png_const_charp message);
