@@ -93,18 +93,16 @@ void TimeOfDay(char (&text)[16]) {
 // endpoint sends nothing. It is not shown here; the relay sends it back to
 // every peer, this one included.
 void SendChatLine() {
-  NetPacket packet;
-  std::memset(&packet, 0, sizeof packet);
-  packet.type = PKT_TEXT;
-  char typed[sizeof packet.data];
+  char typed[PACKET_DATA_SIZE];
   GetWindowTextA(panelInput, typed, static_cast<int>(sizeof typed));
   typed[sizeof typed - 1] = '\0';
   char time[16];
   TimeOfDay(time);
   char line[CHAT_LINE_SIZE];
-  ComposeChatLine(line, sizeof line, time, client->HostName(), typed, sizeof typed - 1);
-  std::memcpy(packet.data, line, std::strlen(line) + 1);
-  client->Send(reinterpret_cast<const char *>(&packet), static_cast<int>(sizeof packet));
+  ComposeChatLine(line, sizeof line, time, client->HostName(), typed, PACKET_TEXT_MAX);
+  NetPacket packet;
+  MakeTextPacket(&packet, PKT_TEXT, line);
+  client->SendPacket(&packet);
 }
 
 void OnPanelEnter() {

@@ -1,0 +1,150 @@
+#include "window_fixture.h"
+
+#include <cstring>
+#include <string>
+
+#include "ui/game_state.h"
+#include "ui/panel.h"
+#include "ui/shell.h"
+#include "ui/sprites.h"
+
+namespace uitest {
+
+namespace {
+long long FixedClock() { return FIXED_CLOCK; }
+
+// Settings last as long as the process; each test starts from the state a
+// freshly started program has.
+void ResetSettings() {
+  screen = SCREEN_BOARD;
+  gameMode = MODE_COMPUTER;
+  difficulty = 0;
+  netRole = ROLE_HOST;
+  netConnected = 0;
+  std::strcpy(hostAddress, "192.168.0.1");
+  addressBox = nullptr;
+  panelShown = 0;
+  helpScroll = 0;
+  for (Sprite &s : spriteTable) s.hover = 0;
+}
+}  // namespace
+
+void GameWindow::SetUp() {
+  ResetSettings();
+  clockSeconds = FixedClock;
+  testsupport::ClearQuit();
+  testsupport::UseManualClock(true);
+  HINSTANCE instance = GetModuleHandleA(nullptr);
+  RegisterMainClass(instance);
+  ASSERT_TRUE(CreateMainWindow(instance, SW_SHOWNORMAL));
+  testsupport::PumpPending();
+}
+
+void GameWindow::TearDown() {
+  if (IsWindow(mainWindow)) DestroyWindow(mainWindow);
+  testsupport::PumpPending();
+  testsupport::ClearQuit();
+  testsupport::UseManualClock(false);
+}
+
+void GameWindow::Click(int x, int y, testsupport::MouseButton button) {
+  testsupport::Click(mainWindow, x, y, button);
+  testsupport::PumpPending();
+}
+
+void GameWindow::Move(int x, int y) {
+  testsupport::MouseMove(mainWindow, x, y);
+  testsupport::PumpPending();
+}
+
+void GameWindow::ClickPoint(int x, int y, testsupport::MouseButton button) {
+  Click(43 + 28 * x, 77 + 28 * y, button);
+}
+
+void GameWindow::Advance(unsigned ms) {
+  testsupport::AdvanceClock(ms);
+  testsupport::PumpPending();
+}
+
+testsupport::Image GameWindow::Shot() {
+  testsupport::PumpPending();
+  testsupport::Image image;
+  EXPECT_TRUE(testsupport::Capture(mainWindow, &image));
+  return image;
+}
+
+bool GameWindow::ShowsSprite(const testsupport::Image &image, int index) {
+  const Sprite &s = spriteTable[index];
+  RECT panel{0, 0, 0, 0};
+  if (panelShown) {
+    GetWindowRect(panelWindow, &panel);
+    POINT a{panel.left, panel.top}, b{panel.right, panel.bottom};
+    ScreenToClient(mainWindow, &a);
+    ScreenToClient(mainWindow, &b);
+    panel = RECT{a.x, a.y, b.x, b.y};
+  }
+  for (int y = 0; y < s.height; y += 3) {
+    for (int x = 0; x < s.width; x += 3) {
+      POINT p{s.x + x, s.y + y};
+      if (PtInRect(&panel, p)) continue;
+      if (image.At(p.x, p.y) != GetPixel(s.dc, x, y)) return false;
+    }
+  }
+  return true;
+}
+
+bool GameWindow::ShowsStone(const testsupport::Image &image, int x, int y, int picture) {
+  const Sprite &strip = spriteTable[SPRITE_STONES];
+  const Sprite &mask = spriteTable[SPRITE_STONES_MASK];
+  int opaque = 0;
+  for (int j = 0; j < STONE_SIZE; ++j) {
+    for (int i = 0; i < STONE_SIZE; ++i) {
+      int sx = (picture - 1) * STONE_SIZE + i;
+      if (GetPixel(mask.dc, sx, j) != RGB(0, 0, 0)) continue;
+      ++opaque;
+      if (image.At(31 + 28 * x + i, 65 + 28 * y + j) != GetPixel(strip.dc, sx, j)) return false;
+    }
+  }
+  return opaque > 100;
+}
+
+bool GameWindow::ShowsBareBoard(const testsupport::Image &image, int x, int y) {
+  const Sprite &board = spriteTable[SPRITE_QIPAN];
+  for (int j = 0; j < STONE_SIZE; ++j) {
+    for (int i = 0; i < STONE_SIZE; ++i) {
+      int cx = 31 + 28 * x + i, cy = 65 + 28 * y + j;
+      if (image.At(cx, cy) != GetPixel(board.dc, cx - board.x, cy - board.y)) return false;
+    }
+  }
+  return true;
+}
+
+bool GameWindow::ShowsBackground(const testsupport::Image &image, RECT r) {
+  HDC main = spriteTable[SPRITE_MAIN].dc;
+  for (int y = r.top; y < r.bottom; y += 2)
+    for (int x = r.left; x < r.right; x += 2)
+      if (image.At(x, y) != GetPixel(main, x, y)) return false;
+  return true;
+}
+
+bool GameWindow::ShowsMasked(const testsupport::Image &image, int picture, int mask, int x,
+                             int y) {
+  const Sprite &s = spriteTable[picture];
+  int opaque = 0;
+  for (int j = 0; j < s.height; ++j) {
+    for (int i = 0; i < s.width; ++i) {
+      if (GetPixel(spriteTable[mask].dc, i, j) != RGB(0, 0, 0)) continue;
+      ++opaque;
+      if (image.At(x + i, y + j) != GetPixel(s.dc, i, j)) return false;
+    }
+  }
+  return opaque > 0;
+}
+
+std::string GameWindow::Text(HWND box) {
+  char text[600] = {};
+  GetWindowTextA(box, text, sizeof text);
+  return text;
+}
+
+}  // namespace uitest

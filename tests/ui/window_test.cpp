@@ -1,0 +1,421 @@
+// The main window driven as a person would drive it: games on the board,
+// the options and help screens, hover pictures, the title strip and closing.
+#include <cstring>
+#include <string>
+
+#include "core/game.h"
+#include "ui/game_state.h"
+#include "ui/panel.h"
+#include "ui/sprites.h"
+#include "window_fixture.h"
+
+namespace uitest {
+namespace {
+
+using testsupport::BUTTON_LEFT;
+using testsupport::BUTTON_RIGHT;
+
+// Places on the screens, client coordinates.
+constexpr POINT START_BUTTON{550, 200}, OPTIONS_BUTTON{550, 280}, HELP_BUTTON{550, 360},
+    EXIT_BUTTON{550, 440}, CLOSE_BOX{631, 16}, RETURN_BUTTON{70, 462};
+POINT ModeButton(int mode) { return POINT{244 + 110 * mode, 163}; }
+POINT RowButton(int i) { return POINT{244 + 110 * i, 213}; }  // strength or role
+POINT PaletteCell(int picture) {
+  return POINT{194 + ((picture - 1) % 8) * 36 + 18, 249 + ((picture - 1) / 8) * 35 + 17};
+}
+
+std::string WinText(int winnerPicture) {
+  return std::string("游戏结束，") + PieceColourName(winnerPicture) + "方胜，开始新游戏!!!";
+}
+
+class Window : public GameWindow {
+ protected:
+  void Press(POINT p, testsupport::MouseButton button = BUTTON_LEFT) { Click(p.x, p.y, button); }
+
+  void ChooseOnOptions(POINT p) {
+    Press(OPTIONS_BUTTON);
+    ASSERT_EQ(screen, SCREEN_OPTIONS);
+    Press(p);
+    Press(RETURN_BUTTON);
+    ASSERT_EQ(screen, SCREEN_BOARD);
+  }
+
+  // Every stone on the board shows its player's picture, apart from the
+  // points the panel covers.
+  void ExpectStonesPainted() {
+    testsupport::Image image = Shot();
+    for (int y = 0; y < BOARD_SIZE; ++y) {
+      for (int x = 0; x < BOARD_SIZE; ++x) {
+        if (panelShown && 65 + 28 * y + STONE_SIZE > 408 && 31 + 28 * x < 457) continue;
+        int v = board[y * BOARD_SIZE + x];
+        if (v == 0)
+          EXPECT_TRUE(ShowsBareBoard(image, x, y)) << "point " << x << "," << y;
+        else
+          EXPECT_TRUE(ShowsStone(image, x, y, v == 1 ? piece1 : piece2))
+              << "point " << x << "," << y;
+      }
+    }
+  }
+};
+
+TEST_F(Window, StartsOnTheBoardScreenWithTheStartUpValues) {
+  EXPECT_EQ(screen, SCREEN_BOARD);
+  EXPECT_EQ(piece1, 15);
+  EXPECT_EQ(piece2, 16);
+  EXPECT_EQ(currentPlayer, 1);
+  EXPECT_EQ(lastMoveX, -1);
+  EXPECT_EQ(gameOver, 0);
+  EXPECT_EQ(panelShown, 0);
+  EXPECT_FALSE(IsWindowVisible(panelWindow));
+  RECT client;
+  GetClientRect(mainWindow, &client);
+  EXPECT_EQ(client.right, 648);
+  EXPECT_EQ(client.bottom, 515);
+  testsupport::Image image = Shot();
+  for (int i : {SPRITE_QIPAN, SPRITE_START_DARK, SPRITE_OPTION_DARK, SPRITE_HELP_DARK,
+                SPRITE_EXIT_DARK})
+    EXPECT_TRUE(ShowsSprite(image, i)) << "sprite " << i;
+}
+
+TEST_F(Window, ComputerGamesAtEachStrengthPlayToTheirEnd) {
+  for (int strength = 0; strength < 3; ++strength) {
+    SCOPED_TRACE(strength);
+    ChooseOnOptions(RowButton(strength));
+    ASSERT_EQ(difficulty, strength);
+    Press(START_BUTTON);
+    ASSERT_EQ(historyLen, 0);
+    ASSERT_EQ(panelShown, 0);
+    // The person takes the free points in reading order; the computer answers
+    // each at once, until one of them has five.
+    int presses = 0;
+    while (!gameOver && presses < 120) {
+      int free = 0;
+      while (board[free] != 0) ++free;
+      int before = historyLen;
+      ClickPoint(free % 15, free / 15);
+      ++presses;
+      ASSERT_EQ(board[free], 1);
+      ASSERT_TRUE(historyLen == before + 2 || (gameOver && historyLen == before + 1));
+    }
+    ASSERT_EQ(gameOver, 1);
+    int winner = currentPlayer == 1 ? 2 : 1;
+    EXPECT_EQ(panelShown, 1);
+    EXPECT_EQ(Text(panelDisplay), WinText(winner == 1 ? piece1 : piece2));
+    ExpectStonesPainted();
+    // The ended game stays as it is: presses on the board do nothing.
+    int stones = historyLen;
+    int free = 0;
+    while (board[free] != 0) ++free;
+    ClickPoint(free % 15, free / 15);
+    ClickPoint(free % 15, free / 15, BUTTON_RIGHT);
+    EXPECT_EQ(historyLen, stones);
+  }
+}
+
+TEST_F(Window, TwoPlayerGameWithTakeBacks) {
+  ChooseOnOptions(ModeButton(MODE_TWO_PLAYERS));
+  ASSERT_EQ(gameMode, MODE_TWO_PLAYERS);
+  // A right press with nothing to take back does nothing.
+  ClickPoint(7, 7, BUTTON_RIGHT);
+  EXPECT_EQ(historyLen, 0);
+
+  ClickPoint(7, 7);
+  ClickPoint(8, 8);
+  ClickPoint(7, 8);
+  ClickPoint(9, 9);
+  ASSERT_EQ(historyLen, 4);
+  EXPECT_EQ(board[9 * 15 + 9], 2);
+  // One take-back per right press gives the turn back to its player.
+  ClickPoint(3, 3, BUTTON_RIGHT);
+  EXPECT_EQ(historyLen, 3);
+  EXPECT_EQ(board[9 * 15 + 9], 0);
+  EXPECT_EQ(currentPlayer, 2);
+  EXPECT_EQ(lastMoveX, 7);
+  EXPECT_EQ(lastMoveY, 8);
+  EXPECT_TRUE(ShowsBareBoard(Shot(), 9, 9));
+  // Pressing an occupied point changes nothing.
+  ClickPoint(7, 7);
+  EXPECT_EQ(historyLen, 3);
+
+  ClickPoint(0, 0);   // 2
+  ClickPoint(7, 9);   // 1
+  ClickPoint(0, 1);   // 2
+  ClickPoint(7, 10);  // 1
+  ClickPoint(0, 2);   // 2
+  ExpectStonesPainted();
+  ClickPoint(7, 11);  // 1: five down column 7
+  ASSERT_EQ(gameOver, 1);
+  EXPECT_EQ(Text(panelDisplay), WinText(piece1));
+  // After the end a right press beside the board still takes a move back.
+  Click(470, 100, BUTTON_RIGHT);
+  EXPECT_EQ(board[11 * 15 + 7], 0);
+  EXPECT_EQ(gameOver, 1);
+  // Start clears the board at once and slides the panel away.
+  Press(START_BUTTON);
+  EXPECT_EQ(historyLen, 0);
+  EXPECT_EQ(gameOver, 0);
+  EXPECT_EQ(panelShown, 0);
+  ExpectStonesPainted();
+}
+
+TEST_F(Window, ShiftOrBothButtonsOnTheBoardPlaceNothing) {
+  ChooseOnOptions(ModeButton(MODE_TWO_PLAYERS));
+  testsupport::KeyDown(VK_SHIFT);
+  ClickPoint(5, 5);
+  testsupport::KeyUp(VK_SHIFT);
+  EXPECT_EQ(historyLen, 0);
+  // The right button held while the left goes down: flags of both buttons.
+  testsupport::MouseDown(mainWindow, 43 + 28 * 5, 77 + 28 * 5, BUTTON_RIGHT);
+  testsupport::MouseDown(mainWindow, 43 + 28 * 5, 77 + 28 * 5, BUTTON_LEFT);
+  testsupport::MouseUp(mainWindow, 43 + 28 * 5, 77 + 28 * 5, BUTTON_LEFT);
+  testsupport::MouseUp(mainWindow, 43 + 28 * 5, 77 + 28 * 5, BUTTON_RIGHT);
+  testsupport::PumpPending();
+  EXPECT_EQ(historyLen, 0);
+}
+
+TEST_F(Window, LastStoneBlinks) {
+  ChooseOnOptions(ModeButton(MODE_TWO_PLAYERS));
+  ClickPoint(7, 3);
+  ClickPoint(7, 4);
+  EXPECT_TRUE(ShowsStone(Shot(), 7, 4, piece2));
+  Advance(500);
+  testsupport::Image hidden = Shot();
+  EXPECT_TRUE(ShowsBareBoard(hidden, 7, 4));
+  EXPECT_TRUE(ShowsStone(hidden, 7, 3, piece1));
+  Advance(500);
+  EXPECT_TRUE(ShowsStone(Shot(), 7, 4, piece2));
+  // A stone placed in the hidden phase brings the previous one back at once,
+  // and is itself drawn for a whole period.
+  Advance(500);
+  ClickPoint(7, 5);
+  testsupport::Image after = Shot();
+  EXPECT_TRUE(ShowsStone(after, 7, 4, piece2));
+  EXPECT_TRUE(ShowsStone(after, 7, 5, piece1));
+  Advance(499);
+  EXPECT_TRUE(ShowsStone(Shot(), 7, 5, piece1));
+  Advance(1);
+  EXPECT_TRUE(ShowsBareBoard(Shot(), 7, 5));
+}
+
+TEST_F(Window, OptionsScreenModesStrengthsAndRoles) {
+  Press(OPTIONS_BUTTON);
+  ASSERT_EQ(screen, SCREEN_OPTIONS);
+  testsupport::Image image = Shot();
+  for (int i : {SPRITE_OPTION_CAPTION, SPRITE_RETURN_DARK, SPRITE_LABEL_MODE, SPRITE_MODE1_CHOSEN,
+                SPRITE_MODE1 + 1, SPRITE_MODE1 + 2, SPRITE_LABEL_HARD, SPRITE_HARD1_CHOSEN,
+                SPRITE_HARD1 + 1, SPRITE_HARD1 + 2})
+    EXPECT_TRUE(ShowsSprite(image, i)) << "sprite " << i;
+
+  // Strength buttons work with either mouse button.
+  Press(RowButton(2), BUTTON_RIGHT);
+  EXPECT_EQ(difficulty, 2);
+  EXPECT_TRUE(ShowsSprite(Shot(), SPRITE_HARD1_CHOSEN + 2));
+
+  // Two players: neither the strength row nor the role row.
+  Press(ModeButton(MODE_TWO_PLAYERS));
+  EXPECT_EQ(gameMode, MODE_TWO_PLAYERS);
+  image = Shot();
+  EXPECT_TRUE(ShowsSprite(image, SPRITE_MODE1_CHOSEN + 1));
+  EXPECT_TRUE(ShowsBackground(image, RECT{57, 200, 514, 227}));
+  Press(RowButton(0));
+  EXPECT_EQ(difficulty, 2);  // no strength buttons in this mode
+
+  // Network: the role row, host chosen, no address box for the host.
+  Press(ModeButton(MODE_NETWORK));
+  EXPECT_EQ(gameMode, MODE_NETWORK);
+  image = Shot();
+  for (int i : {SPRITE_LABEL_NET, SPRITE_NET1_CHOSEN, SPRITE_NET1 + 1, SPRITE_NET1 + 2})
+    EXPECT_TRUE(ShowsSprite(image, i)) << "sprite " << i;
+  EXPECT_EQ(addressBox, nullptr);
+
+  Press(RowButton(ROLE_WATCHER));
+  EXPECT_EQ(netRole, ROLE_WATCHER);
+  ASSERT_NE(addressBox, nullptr);
+  EXPECT_TRUE(IsWindowVisible(addressBox));
+  EXPECT_EQ(Text(addressBox), "192.168.0.1");
+  Press(RowButton(ROLE_GUEST));
+  EXPECT_EQ(netRole, ROLE_GUEST);
+  HWND box = addressBox;
+  EXPECT_NE(box, nullptr);
+  // Back to host closes the box and keeps its text.
+  Press(RowButton(ROLE_HOST));
+  EXPECT_EQ(addressBox, nullptr);
+  EXPECT_FALSE(IsWindow(box));
+  Press(ModeButton(MODE_COMPUTER));
+  EXPECT_EQ(gameMode, MODE_COMPUTER);
+  EXPECT_TRUE(ShowsSprite(Shot(), SPRITE_HARD1_CHOSEN + 2));
+}
+
+TEST_F(Window, AddressBoxShowsItsColoursAndKeepsItsText) {
+  Press(OPTIONS_BUTTON);
+  Press(ModeButton(MODE_NETWORK));
+  Press(RowButton(ROLE_GUEST));
+  ASSERT_NE(addressBox, nullptr);
+  // Right of the short default text the box shows its own background.
+  EXPECT_EQ(Shot().At(616, 214), RGB(231, 89, 237));
+
+  // Replace the text as a person would: click into it, delete, type.
+  Click(600, 214);
+  testsupport::PressKey(VK_END);
+  for (int i = 0; i < 12; ++i) testsupport::PressKey(VK_BACK);
+  testsupport::TypeText("10.0.0.7");
+  testsupport::PumpPending();
+  EXPECT_EQ(Text(addressBox), "10.0.0.7");
+  Press(RETURN_BUTTON);
+  EXPECT_EQ(screen, SCREEN_BOARD);
+  EXPECT_EQ(addressBox, nullptr);
+  EXPECT_STREQ(hostAddress, "10.0.0.7");
+  Press(OPTIONS_BUTTON);
+  ASSERT_NE(addressBox, nullptr);
+  EXPECT_EQ(Text(addressBox), "10.0.0.7");
+  // Leaving network mode closes it again.
+  Press(ModeButton(MODE_TWO_PLAYERS));
+  EXPECT_EQ(addressBox, nullptr);
+}
+
+TEST_F(Window, PaletteKeepsThePlayersColoursApart) {
+  Press(OPTIONS_BUTTON);
+  struct Step {
+    const char *what;
+    int picture;
+    testsupport::MouseButton button;
+    int piece1, piece2;
+  } steps[] = {
+      {"player 1 cannot take player 2's colour", 8, BUTTON_LEFT, 15, 16},
+      {"player 2 cannot take player 1's colour", 7, BUTTON_RIGHT, 15, 16},
+      {"player 1 takes picture 3", 3, BUTTON_LEFT, 3, 16},
+      {"player 2 cannot take 11, the colour of 3", 11, BUTTON_RIGHT, 3, 16},
+      {"player 2 takes picture 9", 9, BUTTON_RIGHT, 3, 9},
+      {"own picture again changes nothing", 3, BUTTON_LEFT, 3, 9},
+  };
+  for (const Step &s : steps) {
+    Press(PaletteCell(s.picture), s.button);
+    EXPECT_EQ(piece1, s.piece1) << s.what;
+    EXPECT_EQ(piece2, s.piece2) << s.what;
+  }
+  // The last line of the area lies below the cells: no picture 17 to 24.
+  Click(200, 319);
+  Click(200, 319, BUTTON_RIGHT);
+  EXPECT_EQ(piece1, 3);
+  EXPECT_EQ(piece2, 9);
+
+  testsupport::Image image = Shot();
+  EXPECT_TRUE(ShowsMasked(image, SPRITE_SELECT_RED, SPRITE_SELECT_RED + 1, 199 + 2 * 36, 249));
+  EXPECT_TRUE(ShowsMasked(image, SPRITE_SELECT_GREEN, SPRITE_SELECT_GREEN + 1, 199, 284));
+
+  // The chosen pictures are the stones of the next game.
+  Press(RETURN_BUTTON);
+  ClickPoint(7, 7);
+  ASSERT_EQ(board[7 * 15 + 7], 1);
+  int reply = -1;
+  for (int i = 0; i < BOARD_CELLS; ++i)
+    if (board[i] == 2) reply = i;
+  ASSERT_GE(reply, 0);
+  testsupport::Image game = Shot();
+  EXPECT_TRUE(ShowsStone(game, 7, 7, 3));
+  EXPECT_TRUE(ShowsStone(game, reply % 15, reply / 15, 9));
+}
+
+TEST_F(Window, HelpScrollsFromTheStartAndReturns) {
+  auto viewportMatches = [this](int offset) {
+    // Each pixel of the window is the background ANDed with the help
+    // picture's row offset + (y - 100); rows past the picture leave the
+    // background.
+    testsupport::Image image = Shot();
+    const Sprite &help = spriteTable[SPRITE_HELP_TEXT];
+    HDC main = spriteTable[SPRITE_MAIN].dc;
+    for (int y = HELP_VIEW.top; y < 380; y += 2) {
+      for (int x = HELP_VIEW.left; x < 572; x += 3) {
+        COLORREF expected = GetPixel(main, x, y);
+        int row = offset + y - help.y;
+        if (row < help.height) expected &= GetPixel(help.dc, x - help.x, row);
+        if (image.At(x, y) != expected) return false;
+      }
+    }
+    return true;
+  };
+  Press(HELP_BUTTON);
+  ASSERT_EQ(screen, SCREEN_HELP);
+  EXPECT_EQ(helpScroll, 0);
+  EXPECT_TRUE(ShowsSprite(Shot(), SPRITE_HELP_CAPTION));
+  EXPECT_TRUE(viewportMatches(0));
+  Advance(50 * 40);
+  EXPECT_EQ(helpScroll, 40);
+  EXPECT_TRUE(viewportMatches(40));
+  for (int i = 40; i < 2200; ++i) SendMessageA(mainWindow, WM_TIMER, TIMER_SCROLL, 0);
+  EXPECT_TRUE(viewportMatches(2200));
+  for (int i = 2200; i < HELP_SCROLL_MAX; ++i) SendMessageA(mainWindow, WM_TIMER, TIMER_SCROLL, 0);
+  EXPECT_EQ(helpScroll, HELP_SCROLL_MAX);
+  SendMessageA(mainWindow, WM_TIMER, TIMER_SCROLL, 0);
+  EXPECT_EQ(helpScroll, 0);
+  Advance(50 * 7);
+  EXPECT_EQ(helpScroll, 7);
+
+  Press(RETURN_BUTTON);
+  EXPECT_EQ(screen, SCREEN_BOARD);
+  Advance(1000);
+  EXPECT_EQ(helpScroll, 7);  // the scroll timer has stopped
+  EXPECT_TRUE(ShowsSprite(Shot(), SPRITE_QIPAN));
+  Press(HELP_BUTTON);
+  EXPECT_EQ(helpScroll, 0);
+}
+
+TEST_F(Window, HoverPicturesFollowTheCursorAndGoBackWhenItLeaves) {
+  Move(START_BUTTON.x, START_BUTTON.y);
+  testsupport::Image image = Shot();
+  ASSERT_FALSE(ShowsSprite(image, SPRITE_START_DARK)) << "the two pictures must differ";
+  EXPECT_TRUE(ShowsSprite(image, SPRITE_START_LIGHT));
+  EXPECT_TRUE(ShowsSprite(image, SPRITE_OPTION_DARK));
+  Move(OPTIONS_BUTTON.x, OPTIONS_BUTTON.y);
+  image = Shot();
+  EXPECT_TRUE(ShowsSprite(image, SPRITE_START_DARK));
+  EXPECT_TRUE(ShowsSprite(image, SPRITE_OPTION_LIGHT));
+  Move(CLOSE_BOX.x, CLOSE_BOX.y);
+  EXPECT_TRUE(ShowsSprite(Shot(), SPRITE_CLOSE_GREEN));
+  Move(HELP_BUTTON.x, HELP_BUTTON.y);
+  // The cursor leaves the window without a mouse move inside it.
+  Move(700, 600);
+  EXPECT_TRUE(ShowsSprite(Shot(), SPRITE_HELP_LIGHT));
+  Advance(100);
+  image = Shot();
+  EXPECT_TRUE(ShowsSprite(image, SPRITE_HELP_DARK));
+  EXPECT_TRUE(ShowsSprite(image, SPRITE_CLOSE_RED));
+}
+
+TEST_F(Window, TitleStripDragsTheWindow) {
+  RECT before, after;
+  GetWindowRect(mainWindow, &before);
+  testsupport::MouseDown(mainWindow, 300, 12, BUTTON_LEFT);
+  testsupport::MouseMove(mainWindow, 340, 32);
+  testsupport::MouseUp(mainWindow, 340, 32, BUTTON_LEFT);
+  testsupport::PumpPending();
+  GetWindowRect(mainWindow, &after);
+  EXPECT_EQ(after.left - before.left, 40);
+  EXPECT_EQ(after.top - before.top, 20);
+  EXPECT_EQ(screen, SCREEN_BOARD);
+}
+
+TEST_F(Window, UnknownCommandChangesNothing) {
+  SendMessageA(mainWindow, WM_COMMAND, 99, 0);
+  testsupport::PumpPending();
+  EXPECT_TRUE(IsWindow(mainWindow));
+  EXPECT_EQ(screen, SCREEN_BOARD);
+  EXPECT_FALSE(testsupport::QuitSeen());
+}
+
+TEST_F(Window, CloseBoxAndExitEndTheProgram) {
+  for (POINT where : {CLOSE_BOX, EXIT_BUTTON}) {
+    if (!IsWindow(mainWindow)) {
+      testsupport::ClearQuit();
+      ASSERT_TRUE(CreateMainWindow(GetModuleHandleA(nullptr), SW_SHOWNORMAL));
+    }
+    Press(where);
+    EXPECT_FALSE(IsWindow(mainWindow));
+    int code = -1;
+    EXPECT_TRUE(testsupport::QuitSeen(&code));
+    EXPECT_EQ(code, 0);
+  }
+}
+
+}  // namespace
+}  // namespace uitest
