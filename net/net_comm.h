@@ -1,0 +1,152 @@
+// The network endpoint: one class for both ends of the game's TCP links.
+//
+// As a relay (Listen) it accepts any number of connections, reads each on a
+// thread of its own and hands every whole packet to the relay rules
+// (relay_rules.h), which decide what is recorded, answered, refused or
+// forwarded. As a client (Connect) it reads its one connection on a thread
+// of its own and delivers every whole packet to the handler it was made
+// with. Every step leaves a short status text for diagnosis.
+//
+// Threads, and what the caller may rely on:
+//
+// - The client's reader calls the handler on the reader thread, one packet
+//   at a time, in the order read. The game's handler sends a message to the
+//   UI thread and waits for it, so nothing the UI thread calls here ever
+//   waits for the client's reader: Connect, Stop, Close, Send, Listen and
+//   the destructor return without joining it.
+// - Stop (client): the reader delivers at most one more packet whose
+//   delivery begins after Stop (normally the leaver's own notice coming
+//   back from the relay), then closes its socket and ends. The socket stays
+//   open until then, so Send still works.
+// - Close (client), and Connect or Listen, which close first: the current
+//   link is shut down at once and its reader hands nothing more to the
+//   handler. A packet whose delivery had already begun before the call is
+//   still being handled (on the UI thread, once it gets there); none starts
+//   afterwards. Each Connect starts a fresh reader with its own flags, so an
+//   earlier reader can never deliver into a later link.
+// - Close (relay): stops accepting, lets every reader relay the whole
+//   packets its connection has already sent (so a leave notice sent just
+//   before still reaches everyone, the host's own client included), then
+//   closes every connection, waits for the relay's threads (they never wait
+//   for the UI thread) and forgets the moves and the slots. The next Listen
+//   starts with no moves and both slots free.
+// - The relay reads and forwards whole 512-byte packets however TCP splits
+//   or joins them, forwards only to connections that have said an admitted
+//   hello, and never blocks on a slow peer: a connection that cannot take a
+//   forwarded packet at once is dropped.
+// - The destructor closes like Close. It must not run on a thread that the
+//   handler waits for while a packet is being delivered; the game keeps its
+//   endpoints until the process ends.
+#pragma once
+
+#include <atomic>
+#include <vector>
+
+#include "net/packet.h"
+#include "net/relay_rules.h"
+#include "platform.h"
+
+constexpr int STATUS_SIZE = 200;
+constexpr int HOST_NAME_SIZE = 200;
+// One read takes at most two packets' worth.
+constexpr int NET_READ_SIZE = 1024;
+
+// A relay's accepted connection.
+struct ListNode {
+  SOCKET sock;
+  ListNode *next;
+  BYTE admitted;  // has said an admitted hello, so receives what is forwarded
+};
+
+// The relay's connections, in the order accepted. Guarded by the relay's
+// lock.
+class List {
+ public:
+  List();
+  ~List();
+  List(const List &) = delete;
+  List &operator=(const List &) = delete;
+  bool Add(SOCKET s);
+  bool Remove(SOCKET s);
+  bool Clear();
+  ListNode *Find(SOCKET s) const;
+
+  SOCKET lastAdded;
+  ListNode *head;
+  int count;
+};
+
+struct RelayRun;
+struct ClientRun;
+
+class NetComm {
+ public:
+  explicit NetComm(PacketHandler handler);
+  ~NetComm();
+  NetComm(const NetComm &) = delete;
+  NetComm &operator=(const NetComm &) = delete;
+
+  // Becomes a relay on the port (0: any free port, see ListeningPort) at
+  // all local addresses, or at bindAddress (a host name or dotted address).
+  bool Listen(int port, const char *bindAddress = nullptr);
+  bool Close();
+  // Becomes a client of the relay at name (host name or dotted address).
+  // Blocks until connected or failed.
+  bool Connect(const char *name, int port);
+  bool Stop();
+  // One send of the bytes on the client's link; nothing without a link.
+  // Always true: a failed send shows up as the link ending.
+  bool Send(const char *bytes, int length);
+  // Encodes the packet and sends its 512 bytes.
+  bool SendPacket(const NetPacket *packet);
+  const char *HostName() const { return hostName; }
+
+  // Called by the relay's own threads with the relay's lock held.
+  bool Broadcast(const BYTE *bytes, int length);
+  bool Relay(NetPacket *packet, int length, SOCKET connection);
+  bool Admit(NetPacket *packet, int length, SOCKET connection);
+  bool Deliver(NetPacket *packet, int length);
+
+  static DWORD WINAPI AcceptLoop(LPVOID parameter);
+  static DWORD WINAPI PeerLoop(LPVOID parameter);
+  static DWORD WINAPI ClientLoop(LPVOID parameter);
+
+  // For diagnosis, tests and tools; each takes its lock.
+  void CopyStatus(char *out, int size);
+  bool IsActive() const { return active.load() != 0; }
+  int ListeningPort();
+  int PeerCount();
+  void CopyRelayState(RelayState *out);
+  // Receives one line for each connection the relay accepts, drops or
+  // closes (the relay tool logs them). Set it before Listen.
+  void SetConnectionLog(void (*log)(const char *line)) { connectionLog = log; }
+
+  // Records a status text, cut to fit.
+  void SetStatus(const char *format, ...);
+
+ private:
+  bool HandleBytes(RelayRun *run, SOCKET connection, PacketAssembler *assembler, const BYTE *bytes, int length);
+  void DrainConnection(RelayRun *run, SOCKET connection, PacketAssembler *assembler);
+  void DropConnection(SOCKET connection, const char *why);
+  void EndConnection(SOCKET connection);
+  void Log(const char *format, ...);
+  void CloseRelay();
+  void CloseClient();
+
+  char status[STATUS_SIZE];
+  char hostName[HOST_NAME_SIZE];
+  int port;
+  SOCKET sock;  // the current listening socket or link; INVALID_SOCKET for none
+  RelayState rules;
+  std::atomic<BYTE> stop;
+  List *peers;
+  PacketHandler handler;
+  std::atomic<BYTE> active;
+
+  bool started;  // Windows Sockets started
+  CRITICAL_SECTION lock;        // peers, rules, the relay run's thread list
+  CRITICAL_SECTION statusLock;  // status
+  RelayRun *relayRun;
+  ClientRun *clientRun;
+  void (*connectionLog)(const char *line);
+};

@@ -1,0 +1,68 @@
+// The one record that the machines of a network game exchange: 512 bytes,
+// three little-endian 32-bit integers and 500 bytes of data. On the wire it
+// is always little-endian, whatever the byte order of the machine, so every
+// packet is encoded and decoded field by field.
+#pragma once
+
+#include <cstdint>
+
+#include "platform.h"
+
+constexpr int GAME_PORT = 8899;
+constexpr int NET_PACKET_SIZE = 512;
+constexpr int PACKET_DATA_SIZE = 500;
+// Text in data is NUL-terminated, so at most this many bytes come before it.
+constexpr int PACKET_TEXT_MAX = PACKET_DATA_SIZE - 1;
+constexpr int NET_BOARD_SIZE = 15;
+
+enum PacketType {
+  PKT_MOVE = 0,           // x, y: the point; data: the sender's board, ignored
+  PKT_UNDO = 1,           // take back the last move
+  PKT_HISTORY = 2,        // x = y = n; data: n (column, row) pairs
+  PKT_LINK_LOST = 3,      // made by a client's reader when its link ends
+  PKT_GAME_OVER = 4,      // the host's client: the game has ended
+  PKT_HOST_HELLO = 5,     // data: the host's greeting
+  PKT_GUEST_HELLO = 6,    // data: the guest's greeting
+  PKT_WATCHER_HELLO = 7,  // data: a watcher's greeting
+  PKT_TEXT = 8,           // data: one line for the message panel
+};
+
+// The decoded record. Its layout happens to match the wire on a
+// little-endian machine, but nothing relies on that.
+struct NetPacket {
+  int32_t type;
+  int32_t x;
+  int32_t y;
+  char data[PACKET_DATA_SIZE];
+};
+static_assert(sizeof(NetPacket) == NET_PACKET_SIZE, "a packet is 512 bytes");
+
+// A packet handler gets a decoded packet that is valid only during the call.
+typedef void (*PacketHandler)(NetPacket *packet, int length);
+
+void EncodePacket(const NetPacket *packet, BYTE wire[NET_PACKET_SIZE]);
+void DecodePacket(const BYTE wire[NET_PACKET_SIZE], NetPacket *packet);
+
+// A zeroed packet of the type, with the text (cut to fit) in data.
+void MakeTextPacket(NetPacket *packet, int type, const char *text);
+// True for the types whose data is a line of text.
+bool IsTextPacket(int type);
+// Ends the text of a text packet within data, however it arrived.
+void TerminatePacketText(NetPacket *packet);
+
+// Collects a byte stream that TCP may split or join anywhere into whole
+// packets.
+class PacketAssembler {
+ public:
+  PacketAssembler() : have(0) {}
+  // Takes up to length bytes; returns how many it took (all, unless a whole
+  // packet is waiting to be taken with Next).
+  int Feed(const BYTE *bytes, int length);
+  // Moves the next whole packet out, if there is one.
+  bool Next(NetPacket *packet);
+  int Pending() const { return have; }
+
+ private:
+  BYTE buffer[NET_PACKET_SIZE];
+  int have;
+};

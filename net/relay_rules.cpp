@@ -1,0 +1,110 @@
+// The relay's admission rules.
+#include "net/relay_rules.h"
+
+#include <cstring>
+
+namespace {
+
+// The host moves first in every game, so the host is to move whenever the
+// history holds an even number of moves.
+SOCKET PlayerToMove(const RelayState *state) {
+  return state->moveCount % 2 == 0 ? state->hostSocket : state->guestSocket;
+}
+
+bool IsPlayerToMove(const RelayState *state, SOCKET connection) {
+  return connection != NO_CONNECTION && connection == PlayerToMove(state);
+}
+
+AdmitDecision Decide(AdmitAction action, bool sendHistory = false, bool admitted = false) {
+  return AdmitDecision{action, sendHistory, admitted};
+}
+
+}  // namespace
+
+void ResetRelay(RelayState *state) {
+  std::memset(state, 0, sizeof *state);
+  state->hostSocket = NO_CONNECTION;
+  state->guestSocket = NO_CONNECTION;
+}
+
+void ClearRelayMoves(RelayState *state) {
+  state->moveCount = 0;
+  std::memset(state->moves, 0, sizeof state->moves);
+  std::memset(state->board, 0, sizeof state->board);
+}
+
+void ReleaseRelaySlot(RelayState *state, SOCKET connection) {
+  if (connection == NO_CONNECTION) return;
+  if (state->guestSocket == connection) state->guestSocket = NO_CONNECTION;
+  if (state->hostSocket == connection) state->hostSocket = NO_CONNECTION;
+}
+
+AdmitDecision AdmitPacket(RelayState *state, NetPacket *packet, SOCKET connection, bool wasAdmitted) {
+  switch (packet->type) {
+    case PKT_HOST_HELLO:
+      if (wasAdmitted) return Decide(ADMIT_DROP);
+      if (state->hostSocket != NO_CONNECTION) return Decide(ADMIT_REFUSE);
+      state->hostSocket = connection;
+      packet->type = PKT_TEXT;
+      return Decide(ADMIT_FORWARD, false, true);
+
+    case PKT_GUEST_HELLO:
+      if (wasAdmitted) return Decide(ADMIT_DROP);
+      if (state->guestSocket != NO_CONNECTION) return Decide(ADMIT_REFUSE);
+      state->guestSocket = connection;
+      packet->type = PKT_TEXT;
+      return Decide(ADMIT_FORWARD, true, true);
+
+    case PKT_WATCHER_HELLO:
+      if (wasAdmitted) return Decide(ADMIT_DROP);
+      packet->type = PKT_TEXT;
+      return Decide(ADMIT_FORWARD, true, true);
+
+    case PKT_MOVE: {
+      if (!IsPlayerToMove(state, connection)) return Decide(ADMIT_DROP);
+      if (packet->x < 0 || packet->x >= NET_BOARD_SIZE || packet->y < 0 || packet->y >= NET_BOARD_SIZE)
+        return Decide(ADMIT_DROP);
+      BYTE &point = state->board[packet->y * NET_BOARD_SIZE + packet->x];
+      // A full board has no empty point, so the history never outgrows it.
+      if (point != 0 || state->moveCount >= RELAY_MOVE_CAPACITY) return Decide(ADMIT_DROP);
+      point = connection == state->hostSocket ? 1 : 2;
+      state->moves[state->moveCount][0] = static_cast<BYTE>(packet->x);
+      state->moves[state->moveCount][1] = static_cast<BYTE>(packet->y);
+      state->moveCount++;
+      return Decide(ADMIT_FORWARD);
+    }
+
+    case PKT_UNDO:
+      // Only the player who did not make the last move may take it back.
+      if (!IsPlayerToMove(state, connection)) return Decide(ADMIT_DROP);
+      if (state->moveCount > 0) {
+        state->moveCount--;
+        const BYTE *last = state->moves[state->moveCount];
+        state->board[last[1] * NET_BOARD_SIZE + last[0]] = 0;
+      }
+      return Decide(ADMIT_FORWARD);
+
+    case PKT_TEXT:
+      return Decide(ADMIT_FORWARD);
+
+    case PKT_GAME_OVER:
+      // Only the host's client ends games; from anyone else this would let a
+      // watcher wipe the history that later joiners are given.
+      if (connection != NO_CONNECTION && connection == state->hostSocket) ClearRelayMoves(state);
+      return Decide(ADMIT_DROP);
+
+    default:
+      return Decide(ADMIT_DROP);
+  }
+}
+
+void MakeHistoryPacket(const RelayState *state, NetPacket *packet) {
+  std::memset(packet, 0, sizeof *packet);
+  int count = state->moveCount;
+  if (count < 0) count = 0;
+  if (count > HISTORY_PACKET_ENTRIES) count = HISTORY_PACKET_ENTRIES;
+  packet->type = PKT_HISTORY;
+  packet->x = count;
+  packet->y = count;
+  std::memcpy(packet->data, state->moves, static_cast<size_t>(count) * 2);
+}
