@@ -65,11 +65,11 @@ endif()
 # zlib's header sits in the compiler's own include folder, so the target
 # names only the library.
 if(NOT TARGET ZLIB::ZLIB)
-  add_library(ZLIB::ZLIB STATIC IMPORTED)
+  add_library(ZLIB::ZLIB STATIC IMPORTED GLOBAL)
   set_target_properties(ZLIB::ZLIB PROPERTIES IMPORTED_LOCATION ${CMAKE_FIND_ROOT_PATH}/lib/libz.a)
 endif()
 if(NOT TARGET PNG::PNG)
-  add_library(PNG::PNG STATIC IMPORTED)
+  add_library(PNG::PNG STATIC IMPORTED GLOBAL)
   set_target_properties(PNG::PNG PROPERTIES
     IMPORTED_LOCATION ${_png_library}
     INTERFACE_INCLUDE_DIRECTORIES ${_png_prefix}/include
