@@ -1,0 +1,361 @@
+// The game's resources as the program sees them: every resource of the
+// script, found by name and type, in exactly the size and format the game
+// relies on; and the look-up and temporary-file calls they are read with.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "image/png_resource.h"
+#include "platform.h"
+
+namespace {
+
+struct Picture {
+  const char *name;
+  int width;
+  int height;
+};
+
+// The sprite table's pictures with their sizes.
+const Picture PICTURES[56] = {
+    {"Main", 648, 515},          {"ButtonCloseRed", 21, 21},    {"ButtonCloseGreen", 21, 21},
+    {"QiPan", 431, 433},         {"ButtonStartDark", 120, 80},  {"ButtonOptionDark", 120, 80},
+    {"ButtonHelpDark", 120, 80}, {"ButtonCloseDark", 120, 80},  {"ButtonStartLight", 120, 80},
+    {"ButtonOptionLight", 120, 80}, {"ButtonHelpLight", 120, 80}, {"ButtonCloseLight", 120, 80},
+    {"OptionCaption", 175, 50},  {"ReturnLight", 120, 75},      {"ReturnDark", 120, 75},
+    {"Modal", 100, 27},          {"Hard", 100, 27},             {"Net", 100, 27},
+    {"QiZi", 100, 27},           {"Modal1", 100, 27},           {"Modal2", 100, 27},
+    {"Modal3", 100, 27},         {"Modal11", 100, 27},          {"Modal22", 100, 27},
+    {"Modal33", 100, 27},        {"Hard1", 100, 27},            {"Hard2", 100, 27},
+    {"Hard3", 100, 27},          {"Hard11", 100, 27},           {"Hard22", 100, 27},
+    {"Hard33", 100, 27},         {"Net1", 100, 27},             {"Net2", 100, 27},
+    {"Net3", 100, 27},           {"Net11", 100, 27},            {"Net22", 100, 27},
+    {"Net33", 100, 27},          {"OptionButton", 310, 90},     {"SelectGreen", 28, 32},
+    {"SelectGreenMask", 28, 32}, {"SelectRed", 28, 32},         {"SelectRedMask", 28, 32},
+    {"QiZiPlay", 400, 25},       {"QiZiPlayMask", 400, 25},     {"Message", 432, 98},
+    {"ButtonStopDark", 120, 80}, {"ButtonStopLight", 120, 80},  {"JieShao", 500, 2400},
+    {"Help", 168, 44},           {"ExitMsg", 441, 179},         {"OkA", 120, 36},
+    {"OKB", 120, 36},            {"CancelA", 120, 36},          {"CancelB", 120, 36},
+    {"CloseA", 21, 21},          {"CloseB", 21, 21},
+};
+
+struct Resource {
+  const BYTE *data = nullptr;
+  DWORD size = 0;
+};
+
+Resource Find(LPCSTR name, LPCSTR type) {
+  Resource r;
+  HRSRC found = FindResourceA(nullptr, name, type);
+  if (!found) return r;
+  r.size = SizeofResource(nullptr, found);
+  r.data = static_cast<const BYTE *>(LockResource(LoadResource(nullptr, found)));
+  return r;
+}
+
+unsigned Word(const BYTE *p) { return p[0] | (p[1] << 8); }
+uint32_t Dword(const BYTE *p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
+uint32_t BigDword(const BYTE *p) { return (static_cast<uint32_t>(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3]; }
+
+// A decoded picture, 3 bytes a pixel.
+struct Rgb {
+  int width = 0;
+  int height = 0;
+  std::vector<BYTE> pixels;
+  const BYTE *At(int x, int y) const { return &pixels[(static_cast<size_t>(y) * width + x) * 3]; }
+  bool White(int x, int y) const { return At(x, y)[0] == 255 && At(x, y)[1] == 255 && At(x, y)[2] == 255; }
+  bool Black(int x, int y) const { return At(x, y)[0] == 0 && At(x, y)[1] == 0 && At(x, y)[2] == 0; }
+};
+
+Rgb Load(const char *name) {
+  Rgb out;
+  BYTE *image = nullptr;
+  int channels = 0;
+  if (PngLoadResource(name, &image, &out.width, &out.height, &channels) && channels == 3)
+    out.pixels.assign(image, image + static_cast<size_t>(out.width) * out.height * 3);
+  std::free(image);
+  return out;
+}
+
+TEST(GameResources, EveryPictureIsAPngOfItsExactSize) {
+  for (const Picture &p : PICTURES) {
+    SCOPED_TRACE(p.name);
+    Resource r = Find(p.name, "PNG");
+    ASSERT_NE(r.data, nullptr);
+    ASSERT_GT(r.size, 33u);
+    EXPECT_EQ(std::memcmp(r.data, "\x89PNG\r\n\x1a\n", 8), 0);
+    EXPECT_EQ(std::memcmp(r.data + 12, "IHDR", 4), 0);
+    EXPECT_EQ(BigDword(r.data + 16), static_cast<uint32_t>(p.width));
+    EXPECT_EQ(BigDword(r.data + 20), static_cast<uint32_t>(p.height));
+    Rgb decoded = Load(p.name);
+    EXPECT_EQ(decoded.width, p.width);
+    EXPECT_EQ(decoded.height, p.height);
+    EXPECT_FALSE(decoded.pixels.empty()) << "does not decode to opaque RGB";
+  }
+}
+
+// Masked pictures are drawn with MERGEPAINT then SRCAND: the mask must be
+// pure black and white, and the picture pure white wherever the mask is.
+TEST(GameResources, MasksAndTheirPicturesAgree) {
+  const char *pairs[][2] = {{"QiZiPlay", "QiZiPlayMask"}, {"SelectGreen", "SelectGreenMask"},
+                            {"SelectRed", "SelectRedMask"}};
+  for (auto &pair : pairs) {
+    SCOPED_TRACE(pair[0]);
+    Rgb picture = Load(pair[0]), mask = Load(pair[1]);
+    ASSERT_FALSE(picture.pixels.empty());
+    ASSERT_FALSE(mask.pixels.empty());
+    int opaque = 0;
+    for (int y = 0; y < mask.height; ++y)
+      for (int x = 0; x < mask.width; ++x) {
+        ASSERT_TRUE(mask.Black(x, y) || mask.White(x, y)) << x << "," << y;
+        if (mask.White(x, y)) {
+          ASSERT_TRUE(picture.White(x, y)) << x << "," << y;
+        } else {
+          ++opaque;
+        }
+      }
+    EXPECT_GT(opaque, 0);
+  }
+}
+
+// Every stone is a disc centred in its 25 x 25 square, so that a stone
+// drawn at (31 + 28x, 65 + 28y) sits on the crossing of its point.
+TEST(GameResources, StonesAreCentredDiscs) {
+  Rgb mask = Load("QiZiPlayMask");
+  ASSERT_EQ(mask.width, 400);
+  for (int p = 0; p < 16; ++p) {
+    SCOPED_TRACE(p + 1);
+    int left = 25, right = -1, top = 25, bottom = -1;
+    for (int y = 0; y < 25; ++y)
+      for (int x = 0; x < 25; ++x)
+        if (mask.Black(p * 25 + x, y)) {
+          left = std::min(left, x), right = std::max(right, x);
+          top = std::min(top, y), bottom = std::max(bottom, y);
+          EXPECT_TRUE(mask.Black(p * 25 + 24 - x, y) && mask.Black(p * 25 + x, 24 - y)) << "not symmetric";
+        }
+    EXPECT_EQ(left + right, 24);
+    EXPECT_EQ(top + bottom, 24);
+    EXPECT_GE(right - left + 1, 21) << "stone too small to read on the board";
+  }
+}
+
+TEST(GameResources, BoardCrossingsLieOnTheStonesCentres) {
+  Rgb board = Load("QiPan");
+  ASSERT_EQ(board.width, 431);
+  auto dark = [&](int x, int y) {
+    const BYTE *p = board.At(x, y);
+    return p[0] + p[1] + p[2] < 3 * 110;
+  };
+  for (int gy = 0; gy < 15; ++gy)
+    for (int gx = 0; gx < 15; ++gx) {
+      int x = 18 + 28 * gx, y = 22 + 28 * gy;
+      // The crossing and the lines through it are dark; the wood half a
+      // square away is not.
+      int sx = gx < 14 ? 1 : -1, sy = gy < 14 ? 1 : -1;  // towards the board's inside
+      EXPECT_TRUE(dark(x, y) && dark(x + 5 * sx, y) && dark(x, y + 5 * sy)) << gx << "," << gy;
+      EXPECT_FALSE(dark(x + 14 * sx, y + 14 * sy)) << gx << "," << gy;
+    }
+}
+
+TEST(GameResources, HelpTextKeepsToItsRows) {
+  Rgb help = Load("JieShao");
+  ASSERT_EQ(help.height, 2400);
+  int firstInk = -1, lastInk = -1;
+  for (int y = 0; y < help.height; ++y)
+    for (int x = 0; x < help.width; ++x)
+      if (!help.White(x, y)) {
+        if (firstInk < 0) firstInk = y;
+        lastInk = y;
+        break;
+      }
+  EXPECT_GE(firstInk, 280);
+  EXPECT_LE(lastInk, 2105);
+  EXPECT_GT(lastInk - firstInk, 1000) << "the help text looks too short";
+}
+
+TEST(GameResources, ClickIsStereoMsAdpcmOf1192Bytes) {
+  Resource r = Find("CLICK", "WAVE");
+  ASSERT_NE(r.data, nullptr);
+  ASSERT_EQ(r.size, 1192u);
+  EXPECT_EQ(std::memcmp(r.data, "RIFF", 4), 0);
+  EXPECT_EQ(Dword(r.data + 4), 1192u - 8);
+  EXPECT_EQ(std::memcmp(r.data + 8, "WAVEfmt ", 8), 0);
+  const BYTE *fmt = r.data + 20;
+  EXPECT_EQ(Word(fmt), 2u);  // WAVE_FORMAT_ADPCM
+  EXPECT_EQ(Word(fmt + 2), 2u);
+  EXPECT_EQ(Dword(fmt + 4), 22050u);
+  EXPECT_EQ(Word(fmt + 14), 4u);
+}
+
+TEST(GameResources, IconHasItsTwoSixteenColourImages) {
+  Resource group = Find(MAKEINTRESOURCEA(107), RT_GROUP_ICON);
+  ASSERT_NE(group.data, nullptr);
+  ASSERT_GE(group.size, 6u);
+  EXPECT_EQ(Word(group.data), 0u);
+  EXPECT_EQ(Word(group.data + 2), 1u);
+  ASSERT_EQ(Word(group.data + 4), 2u);
+  ASSERT_EQ(group.size, 6u + 2 * 14);
+  std::set<int> sizes;
+  for (int i = 0; i < 2; ++i) {
+    const BYTE *e = group.data + 6 + 14 * i;
+    int side = e[0];
+    sizes.insert(side);
+    EXPECT_EQ(e[1], side);
+    EXPECT_EQ(e[2], 16);      // colours
+    EXPECT_EQ(Word(e + 6), 4u);  // bits per pixel
+    Resource image = Find(MAKEINTRESOURCEA(Word(e + 12)), RT_ICON);
+    ASSERT_NE(image.data, nullptr);
+    EXPECT_EQ(image.size, Dword(e + 8));
+    EXPECT_EQ(Dword(image.data), 40u);
+    EXPECT_EQ(static_cast<int>(Dword(image.data + 4)), side);
+    EXPECT_EQ(static_cast<int>(Dword(image.data + 8)), 2 * side);
+    EXPECT_EQ(Word(image.data + 14), 4u);
+  }
+  EXPECT_EQ(sizes, (std::set<int>{16, 32}));
+}
+
+TEST(GameResources, CursorIs32By32In256ColoursWithItsHotSpot) {
+  Resource group = Find("#129", RT_GROUP_CURSOR);
+  ASSERT_NE(group.data, nullptr);
+  ASSERT_EQ(group.size, 6u + 14);
+  EXPECT_EQ(Word(group.data + 2), 2u);
+  EXPECT_EQ(Word(group.data + 4), 1u);
+  const BYTE *e = group.data + 6;
+  EXPECT_EQ(Word(e), 32u);
+  EXPECT_EQ(Word(e + 2), 64u);
+  Resource image = Find(MAKEINTRESOURCEA(Word(e + 12)), RT_CURSOR);
+  ASSERT_NE(image.data, nullptr);
+  EXPECT_EQ(image.size, Dword(e + 8));
+  EXPECT_EQ(Word(image.data), 3u);  // hot spot x
+  EXPECT_EQ(Word(image.data + 2), 1u);  // hot spot y
+  const BYTE *header = image.data + 4;
+  EXPECT_EQ(Dword(header), 40u);
+  EXPECT_EQ(Dword(header + 4), 32u);
+  EXPECT_EQ(Dword(header + 8), 64u);
+  EXPECT_EQ(Word(header + 14), 8u);
+}
+
+TEST(GameResources, AllAreChinesePrcAndNothingElseIsListed) {
+  const LinuxResourceTable &table = LinuxResources();
+  EXPECT_EQ(table.count, 56u + 1 + 2 + 1 + 1 + 1);
+  for (size_t i = 0; i < table.count; ++i) EXPECT_EQ(table.entries[i].language, 2052) << i;
+}
+
+TEST(ResourceLookup, FollowsWin32Rules) {
+  EXPECT_NE(FindResourceA(nullptr, "main", "png"), nullptr);
+  EXPECT_NE(FindResourceA(GetModuleHandleA(nullptr), "OKB", "Png"), nullptr);
+  EXPECT_NE(FindResourceA(nullptr, "okb", "PNG"), FindResourceA(nullptr, "OkA", "PNG"));
+  EXPECT_EQ(FindResourceA(nullptr, MAKEINTRESOURCEA(107), RT_GROUP_ICON),
+            FindResourceA(nullptr, "#107", MAKEINTRESOURCEA(14)));
+
+  SetLastError(0);
+  EXPECT_EQ(FindResourceA(nullptr, "NoSuchPicture", "PNG"), nullptr);
+  EXPECT_EQ(GetLastError(), 1814u);  // ERROR_RESOURCE_NAME_NOT_FOUND
+  EXPECT_EQ(FindResourceA(nullptr, "Main", "GIF"), nullptr);
+  EXPECT_EQ(GetLastError(), 1813u);  // ERROR_RESOURCE_TYPE_NOT_FOUND
+  EXPECT_EQ(FindResourceA(nullptr, "107", RT_GROUP_ICON), nullptr) << "a name is not a number";
+  EXPECT_EQ(FindResourceA(nullptr, "Main", RT_ICON), nullptr);
+
+  HRSRC click = FindResourceA(nullptr, "click", "wave");
+  ASSERT_NE(click, nullptr);
+  HGLOBAL data = LoadResource(nullptr, click);
+  EXPECT_EQ(LockResource(data), static_cast<LPVOID>(data));
+  EXPECT_EQ(SizeofResource(nullptr, click), 1192u);
+}
+
+// Temporary files. Each test works in a directory of its own.
+class TempFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/gomoku-res-test.XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir = std::string(pattern) + "/";
+    setenv("TMPDIR", pattern, 1);
+  }
+  void TearDown() override {
+    unsetenv("TMPDIR");
+    std::string command = "rm -rf '" + dir + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+  }
+  std::string dir;
+};
+
+TEST_F(TempFiles, TempPathIsTmpdirWithItsSlash) {
+  char path[MAX_PATH];
+  DWORD n = GetTempPathA(MAX_PATH, path);
+  EXPECT_EQ(std::string(path), dir);
+  EXPECT_EQ(n, dir.size());
+  char tiny[4];
+  EXPECT_EQ(GetTempPathA(sizeof tiny, tiny), dir.size() + 1) << "the size needed, with the NUL";
+  setenv("TMPDIR", (dir + "no-such-dir").c_str(), 1);
+  GetTempPathA(MAX_PATH, path);
+  EXPECT_EQ(std::string(path), "/tmp/");
+}
+
+TEST_F(TempFiles, EachCallCreatesANewEmptyFile) {
+  std::set<std::string> names;
+  for (int i = 0; i < 50; ++i) {
+    char path[MAX_PATH];
+    UINT n = GetTempFileNameA(dir.c_str(), "Tmpfile", 0, path);
+    ASSERT_NE(n, 0u);
+    std::string p = path;
+    EXPECT_EQ(p.rfind(dir + "Tmp", 0), 0u) << p << ": the prefix is cut to three characters";
+    EXPECT_EQ(p.substr(p.size() - 4), ".tmp");
+    struct stat st;
+    ASSERT_EQ(lstat(path, &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_size, 0);
+    EXPECT_TRUE(names.insert(p).second) << "name given twice: " << p;
+  }
+  for (const std::string &p : names) EXPECT_TRUE(DeleteFileA(p.c_str()));
+  EXPECT_FALSE(DeleteFileA(names.begin()->c_str()));
+}
+
+// With every name but one taken (some of them by links pointing at a
+// file that must not be touched), the call takes the free name; with all
+// taken it fails, leaving everything as it was.
+TEST_F(TempFiles, NeverReusesOrFollowsAnExistingPath) {
+  std::string victim = dir + "victim";
+  int fd = open(victim.c_str(), O_WRONLY | O_CREAT, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(write(fd, "keep", 4), 4);
+  close(fd);
+  char name[MAX_PATH];
+  for (unsigned n = 1; n <= 0xFFFF; ++n) {
+    if (n == 0xBEEF) continue;
+    std::snprintf(name, sizeof name, "%sTmp%X.tmp", dir.c_str(), n);
+    if (n % 7 == 0) {
+      ASSERT_EQ(symlink(victim.c_str(), name), 0);
+    } else {
+      int f = open(name, O_WRONLY | O_CREAT | O_EXCL, 0600);
+      ASSERT_GE(f, 0);
+      close(f);
+    }
+  }
+  char path[MAX_PATH];
+  ASSERT_EQ(GetTempFileNameA(dir.c_str(), "Tmp", 0, path), 0xBEEFu);
+  EXPECT_EQ(std::string(path), dir + "TmpBEEF.tmp");
+  EXPECT_EQ(GetTempFileNameA(dir.c_str(), "Tmp", 0, path), 0u) << "every name is taken";
+  struct stat st;
+  ASSERT_EQ(stat(victim.c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, 4) << "a link was followed";
+}
+
+TEST_F(TempFiles, AGivenNumberOnlyBuildsTheName) {
+  char path[MAX_PATH];
+  EXPECT_EQ(GetTempFileNameA(dir.c_str(), "Tmp", 0x2A, path), 0x2Au);
+  EXPECT_EQ(std::string(path), dir + "Tmp2A.tmp");
+  struct stat st;
+  EXPECT_NE(lstat(path, &st), 0) << "nothing is created for a given number";
+  EXPECT_EQ(GetTempFileNameA(dir.c_str(), "a/b", 0, path), 0u) << "a prefix is no path";
+}
+
+}  // namespace
