@@ -45,6 +45,12 @@ int OpenStream() {
 }
 
 int Bind(int fd, uint32_t address, uint16_t port) {
+  // Winsock lets a port be bound again while connections that used it wait
+  // out TIME_WAIT, so a host can start a new game at once after leaving; on
+  // Linux that takes SO_REUSEADDR, which still refuses a port that another
+  // socket is listening on.
+  int one = 1;
+  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
   sockaddr_in sa = MakeAddress(address, port);
   return bind(fd, reinterpret_cast<sockaddr *>(&sa), sizeof sa);
 }
