@@ -1,4 +1,90 @@
-// placeholder, filled in by the area's owner
+// GDI32 subset: device contexts (memory, window and paint), compatible
+// bitmaps, block transfers with SRCCOPY, SRCAND and MERGEPAINT, 24- and
+// 32-bit DIBs to a device, solid brushes, regions and the stock GUI font.
+//
+// Every bitmap holds 24-bit colour in 32-bit pixels; there are no
+// monochrome or palette devices, so "compatible" always means colour.
 #pragma once
 
 #include "win_types.h"
+
+#define CLR_INVALID 0xFFFFFFFFu
+
+// Raster operations.
+#define SRCCOPY 0x00CC0020u
+#define SRCAND 0x008800C6u
+#define MERGEPAINT 0x00BB0226u
+#define PATCOPY 0x00F00021u
+#define BLACKNESS 0x00000042u
+#define WHITENESS 0x00FF0062u
+
+HDC WINAPI CreateCompatibleDC(HDC dc);
+BOOL WINAPI DeleteDC(HDC dc);
+HBITMAP WINAPI CreateCompatibleBitmap(HDC dc, int width, int height);
+HGDIOBJ WINAPI SelectObject(HDC dc, HGDIOBJ object);
+// Fails for a bitmap that is still selected into a device context, as on
+// Windows; stock objects are never deleted.
+BOOL WINAPI DeleteObject(HGDIOBJ object);
+
+BOOL WINAPI BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int srcY,
+                   DWORD rop);
+BOOL WINAPI PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop);
+
+#define DIB_RGB_COLORS 0
+// Top-down (negative height) and bottom-up DIBs of 24 or 32 bits, BI_RGB.
+int WINAPI SetDIBitsToDevice(HDC dc, int x, int y, DWORD width, DWORD height, int srcX, int srcY,
+                             UINT startScan, UINT lines, const VOID *bits, const BITMAPINFO *info,
+                             UINT colorUse);
+COLORREF WINAPI GetPixel(HDC dc, int x, int y);
+COLORREF WINAPI SetPixel(HDC dc, int x, int y, COLORREF colour);
+
+HBRUSH WINAPI CreateSolidBrush(COLORREF colour);
+COLORREF WINAPI SetTextColor(HDC dc, COLORREF colour);
+COLORREF WINAPI SetBkColor(HDC dc, COLORREF colour);
+COLORREF WINAPI GetTextColor(HDC dc);
+COLORREF WINAPI GetBkColor(HDC dc);
+#define TRANSPARENT 1
+#define OPAQUE 2
+int WINAPI SetBkMode(HDC dc, int mode);
+
+#define WHITE_BRUSH 0
+#define LTGRAY_BRUSH 1
+#define GRAY_BRUSH 2
+#define DKGRAY_BRUSH 3
+#define BLACK_BRUSH 4
+#define NULL_BRUSH 5
+#define HOLLOW_BRUSH NULL_BRUSH
+#define SYSTEM_FONT 13
+#define DEFAULT_GUI_FONT 17
+HGDIOBJ WINAPI GetStockObject(int index);
+
+// Text in GBK, drawn with the font selected into the context.
+BOOL WINAPI TextOutA(HDC dc, int x, int y, LPCSTR text, int length);
+BOOL WINAPI GetTextExtentPoint32A(HDC dc, LPCSTR text, int length, SIZE *size);
+#define TextOut TextOutA
+#define GetTextExtentPoint32 GetTextExtentPoint32A
+
+// ---- Regions --------------------------------------------------------------
+
+#define ERROR 0
+#define NULLREGION 1
+#define SIMPLEREGION 2
+#define COMPLEXREGION 3
+#define RGN_AND 1
+#define RGN_OR 2
+#define RGN_XOR 3
+#define RGN_DIFF 4
+#define RGN_COPY 5
+
+HRGN WINAPI CreateRectRgn(int left, int top, int right, int bottom);
+HRGN WINAPI CreateRectRgnIndirect(const RECT *rect);
+// Rounded corners are quarter ellipses of width x height pixels.
+HRGN WINAPI CreateRoundRectRgn(int left, int top, int right, int bottom, int width, int height);
+int WINAPI CombineRgn(HRGN dst, HRGN a, HRGN b, int mode);
+int WINAPI OffsetRgn(HRGN region, int dx, int dy);
+BOOL WINAPI PtInRegion(HRGN region, int x, int y);
+int WINAPI GetRgnBox(HRGN region, LPRECT rect);
+BOOL WINAPI SetRectRgn(HRGN region, int left, int top, int right, int bottom);
+// The context keeps a copy; null removes the clip region.
+int WINAPI SelectClipRgn(HDC dc, HRGN region);
+int WINAPI GetClipBox(HDC dc, LPRECT rect);

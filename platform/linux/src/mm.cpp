@@ -1,5 +1,5 @@
-// Sound is silent until the audio layer exists; a sound that cannot play is
-// silent in the game too.
+// Sound is silent until the audio part exists; a sound that cannot play
+// is silent in the game too.
 #include "platform.h"
 
-BOOL WINAPI PlaySoundA(LPCSTR, HMODULE, DWORD) { return FALSE; }
+BOOL WINAPI PlaySoundA(LPCSTR, HMODULE, DWORD) { return TRUE; }

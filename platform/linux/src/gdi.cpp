@@ -1,0 +1,524 @@
+// Device contexts, bitmaps, brushes and block transfers. All pixels are
+// 0x00RRGGBB words, so the three raster operations the game uses are exact
+// bitwise operations on them: SRCCOPY d = s, SRCAND d = d & s, MERGEPAINT
+// d = d | ~s (the top byte always kept clear).
+#include <algorithm>
+#include <cstring>
+#include <unordered_map>
+
+#include "layer.h"
+
+namespace layer {
+
+namespace {
+
+std::mutex tableLock;
+std::unordered_map<const void *, GdiObject *> &Table() {
+  static auto *table = new std::unordered_map<const void *, GdiObject *>;
+  return *table;
+}
+
+GdiObject *LookupAny(const void *handle) {
+  if (!handle) return nullptr;
+  std::lock_guard<std::mutex> guard(tableLock);
+  auto it = Table().find(handle);
+  return it == Table().end() ? nullptr : it->second;
+}
+
+Bitmap *StockBitmap() {
+  static Bitmap *one = [] {
+    auto *b = new Bitmap(1, 1);
+    b->stock = true;
+    RegisterObject(b);
+    return b;
+  }();
+  return one;
+}
+
+HBRUSH StockBrush(int index) {
+  static HBRUSH brushes[6] = {};
+  static std::once_flag once;
+  std::call_once(once, [] {
+    const COLORREF colours[6] = {RGB(255, 255, 255), RGB(192, 192, 192), RGB(128, 128, 128),
+                                 RGB(64, 64, 64), RGB(0, 0, 0), 0};
+    for (int i = 0; i < 6; i++) {
+      auto *b = new Brush(colours[i], i == NULL_BRUSH);
+      b->stock = true;
+      brushes[i] = static_cast<HBRUSH>(RegisterObject(b));
+    }
+  });
+  return brushes[index];
+}
+
+// Pixels of a source context that a transfer may read: the device-rect
+// (x, y, w, h) is cut to the source's pixel bounds; the destination rect
+// moves with it.
+bool ClipToSource(const Surface &src, int srcX, int srcY, RECT *dst) {
+  int w = dst->right - dst->left, h = dst->bottom - dst->top;
+  int px = src.originX + srcX, py = src.originY + srcY;  // source pixel of dst->left/top
+  int cutLeft = std::max(0, -px), cutTop = std::max(0, -py);
+  int cutRight = std::max(0, px + w - src.width), cutBottom = std::max(0, py + h - src.height);
+  dst->left += cutLeft;
+  dst->top += cutTop;
+  dst->right -= cutRight;
+  dst->bottom -= cutBottom;
+  return !RectEmpty(*dst);
+}
+
+}  // namespace
+
+void Unsupported(const char *function, const char *what, unsigned long long value) {
+  std::fprintf(stderr, "platform layer: %s: unsupported %s 0x%llx\n", function, what, value);
+  std::fflush(stderr);
+  std::abort();
+}
+
+void *RegisterObject(GdiObject *object) {
+  std::lock_guard<std::mutex> guard(tableLock);
+  Table()[object] = object;
+  return object;
+}
+
+GdiObject *LookupObject(const void *handle, ObjType type) {
+  GdiObject *o = LookupAny(handle);
+  return o && o->type == type ? o : nullptr;
+}
+
+void UnregisterObject(const void *handle) {
+  std::lock_guard<std::mutex> guard(tableLock);
+  Table().erase(handle);
+}
+
+bool SurfaceOf(Dc *dc, Surface *out) {
+  *out = Surface();
+  if (dc->kind == Dc::MEMORY) {
+    Bitmap *b = GetBitmap(dc->bitmap);
+    if (!b) b = StockBitmap();
+    out->pixels = b->pixels.data();
+    out->stride = out->width = b->width;
+    out->height = b->height;
+    out->clip = Region(MakeRect(0, 0, b->width, b->height));
+    if (dc->hasUserClip) out->clip = out->clip.Intersect(dc->userClip);
+    return true;
+  }
+  if (dc->kind == Dc::SCREEN) return false;
+  Window *w = FindWindow(dc->window);
+  if (!w) return false;
+  Window *top = TopLevelOf(w);
+  if (top->frame.empty()) return false;
+  POINT o = ClientOriginInFrame(w);
+  out->pixels = top->frame.data();
+  out->stride = out->width = top->Width();
+  out->height = top->Height();
+  out->originX = o.x;
+  out->originY = o.y;
+  out->top = top;
+  out->clip = dc->hasUserClip ? dc->systemClip.Intersect(dc->userClip) : dc->systemClip;
+  return true;
+}
+
+void MarkDrawn(const Surface &s, const RECT &deviceRect) {
+  if (!s.top || RectEmpty(deviceRect)) return;
+  RECT r = deviceRect;
+  r.left += s.originX;
+  r.right += s.originX;
+  r.top += s.originY;
+  r.bottom += s.originY;
+  s.top->dirty = RectUnion(s.top->dirty, r);
+}
+
+bool BrushColour(HBRUSH brush, COLORREF *colour) {
+  auto value = reinterpret_cast<uintptr_t>(brush);
+  if (value > 0 && value <= 31) {  // (HBRUSH)(COLOR_xxx + 1), as classes use
+    *colour = GetSysColor(static_cast<int>(value - 1));
+    return true;
+  }
+  Brush *b = GetBrush(brush);
+  if (!b || b->hollow) return false;
+  *colour = b->colour;
+  return true;
+}
+
+void FillDeviceRect(Dc *dc, const RECT &r, COLORREF colour) {
+  Surface s;
+  if (!SurfaceOf(dc, &s)) return;
+  uint32_t p = FromColorref(colour);
+  Region area = s.clip.Intersect(r);
+  for (const RECT &c : area.Rects())
+    for (int y = c.top; y < c.bottom; y++) {
+      uint32_t *row = s.pixels + size_t(y + s.originY) * s.stride + s.originX;
+      std::fill(row + c.left, row + c.right, p);
+    }
+  MarkDrawn(s, area.Bounds());
+}
+
+HDC CreateWindowDc(HWND window, Dc::Kind kind, const Region &clip) {
+  auto *dc = new Dc(kind);
+  dc->window = window;
+  dc->systemClip = clip;
+  dc->brush = StockBrush(WHITE_BRUSH);
+  dc->font = SystemFont();
+  return static_cast<HDC>(RegisterObject(dc));
+}
+
+}  // namespace layer
+
+using namespace layer;
+
+HDC WINAPI CreateCompatibleDC(HDC dc) {
+  if (dc && !GetDcObject(dc)) return nullptr;
+  auto *mem = new Dc(Dc::MEMORY);
+  mem->brush = StockBrush(WHITE_BRUSH);
+  mem->font = SystemFont();
+  return static_cast<HDC>(RegisterObject(mem));
+}
+
+BOOL WINAPI DeleteDC(HDC handle) {
+  Dc *dc = GetDcObject(handle);
+  if (!dc) return FALSE;
+  if (Bitmap *b = GetBitmap(dc->bitmap)) b->selectedIn = nullptr;
+  UnregisterObject(handle);
+  delete dc;
+  return TRUE;
+}
+
+HBITMAP WINAPI CreateCompatibleBitmap(HDC dc, int width, int height) {
+  if (!GetDcObject(dc) || width < 0 || height < 0) return nullptr;
+  // A zero size gives the 1 x 1 stock bitmap on Windows; a fresh 1 x 1 one
+  // behaves the same for drawing.
+  auto *b = new Bitmap(std::max(width, 1), std::max(height, 1));
+  return static_cast<HBITMAP>(RegisterObject(b));
+}
+
+HGDIOBJ WINAPI SelectObject(HDC handle, HGDIOBJ object) {
+  Dc *dc = GetDcObject(handle);
+  if (!dc || !object) return nullptr;
+  auto value = reinterpret_cast<uintptr_t>(object);
+  if (value <= 31) return nullptr;  // a system colour index is no object
+  GdiObject *o = LookupObject(object, ObjType::Bitmap);
+  if (!o) o = LookupObject(object, ObjType::Brush);
+  if (!o) o = LookupObject(object, ObjType::Font);
+  if (!o) o = LookupObject(object, ObjType::Region);
+  if (!o) return nullptr;
+  switch (o->type) {
+    case ObjType::Bitmap: {
+      auto *b = static_cast<Bitmap *>(o);
+      if (dc->kind != Dc::MEMORY) return nullptr;
+      if (b->selectedIn && b->selectedIn != handle) return nullptr;
+      HGDIOBJ previous = dc->bitmap ? static_cast<HGDIOBJ>(dc->bitmap) : static_cast<HGDIOBJ>(StockBitmap());
+      if (Bitmap *old = GetBitmap(dc->bitmap)) old->selectedIn = nullptr;
+      if (b->stock) {
+        dc->bitmap = nullptr;
+      } else {
+        dc->bitmap = static_cast<HBITMAP>(object);
+        b->selectedIn = handle;
+      }
+      return previous;
+    }
+    case ObjType::Brush: {
+      HGDIOBJ previous = dc->brush;
+      dc->brush = static_cast<HBRUSH>(object);
+      return previous;
+    }
+    case ObjType::Font: {
+      HGDIOBJ previous = dc->font;
+      dc->font = static_cast<HFONT>(object);
+      return previous;
+    }
+    case ObjType::Region:
+      return reinterpret_cast<HGDIOBJ>(static_cast<uintptr_t>(SelectClipRgn(handle, static_cast<HRGN>(object))));
+    default:
+      return nullptr;
+  }
+}
+
+BOOL WINAPI DeleteObject(HGDIOBJ object) {
+  GdiObject *o = LookupObject(object, ObjType::Bitmap);
+  if (!o) o = LookupObject(object, ObjType::Brush);
+  if (!o) o = LookupObject(object, ObjType::Font);
+  if (!o) o = LookupObject(object, ObjType::Region);
+  if (!o) return FALSE;
+  if (o->stock) return TRUE;
+  if (o->type == ObjType::Bitmap && static_cast<Bitmap *>(o)->selectedIn) return FALSE;
+  UnregisterObject(object);
+  if (o->type == ObjType::Font)
+    DeleteFontObject(o);
+  else
+    delete o;
+  return TRUE;
+}
+
+BOOL WINAPI PatBlt(HDC handle, int x, int y, int width, int height, DWORD rop) {
+  Dc *dc = GetDcObject(handle);
+  if (!dc) return FALSE;
+  COLORREF colour;
+  switch (rop) {
+    case BLACKNESS: colour = 0; break;
+    case WHITENESS: colour = 0xFFFFFF; break;
+    case PATCOPY:
+      if (!BrushColour(dc->brush, &colour)) return TRUE;
+      break;
+    default: LAYER_UNSUPPORTED("raster operation", rop); return FALSE;
+  }
+  if (width < 0) { x += width; width = -width; }
+  if (height < 0) { y += height; height = -height; }
+  FillDeviceRect(dc, MakeRect(x, y, x + width, y + height), colour);
+  return TRUE;
+}
+
+BOOL WINAPI BitBlt(HDC dstHandle, int x, int y, int width, int height, HDC srcHandle, int srcX,
+                   int srcY, DWORD rop) {
+  if (rop == BLACKNESS || rop == WHITENESS || rop == PATCOPY)
+    return PatBlt(dstHandle, x, y, width, height, rop);
+  if (rop != SRCCOPY && rop != SRCAND && rop != MERGEPAINT) {
+    LAYER_UNSUPPORTED("raster operation", rop);
+    return FALSE;
+  }
+  Dc *dst = GetDcObject(dstHandle);
+  Dc *src = GetDcObject(srcHandle);
+  if (!dst || !src) return FALSE;
+  if (width <= 0 || height <= 0) return TRUE;  // mirroring is not used
+  Surface d, s;
+  if (!SurfaceOf(dst, &d)) return TRUE;  // nothing to draw on (hidden, gone)
+  if (!SurfaceOf(src, &s)) return FALSE;
+
+  RECT area = MakeRect(x, y, x + width, y + height);
+  if (!ClipToSource(s, srcX, srcY, &area)) return TRUE;
+  // The transfer may cut the source left/top; the offset between source and
+  // destination stays fixed.
+  const int dx = srcX - x + s.originX, dy = srcY - y + s.originY;  // src pixel = dst device + (dx, dy)
+  Region parts = d.clip.Intersect(area);
+  if (parts.Empty()) return TRUE;
+
+  // Reading and writing the same pixels: take a copy of the source first.
+  std::vector<uint32_t> copy;
+  const uint32_t *srcPixels = s.pixels;
+  int srcStride = s.stride;
+  int shiftX = 0, shiftY = 0;
+  if (s.pixels == d.pixels) {
+    RECT b = parts.Bounds();
+    int cw = b.right - b.left, ch = b.bottom - b.top;
+    copy.resize(size_t(cw) * ch);
+    for (int row = 0; row < ch; row++)
+      std::memcpy(&copy[size_t(row) * cw], s.pixels + size_t(b.top + row + dy) * s.stride + b.left + dx,
+                  size_t(cw) * 4);
+    srcPixels = copy.data();
+    srcStride = cw;
+    shiftX = -b.left - dx;
+    shiftY = -b.top - dy;
+  }
+
+  for (const RECT &c : parts.Rects()) {
+    int w = c.right - c.left;
+    for (int row = c.top; row < c.bottom; row++) {
+      uint32_t *out = d.pixels + size_t(row + d.originY) * d.stride + c.left + d.originX;
+      const uint32_t *in = srcPixels + size_t(row + dy + shiftY) * srcStride + c.left + dx + shiftX;
+      switch (rop) {
+        case SRCCOPY: std::memcpy(out, in, size_t(w) * 4); break;
+        case SRCAND:
+          for (int i = 0; i < w; i++) out[i] &= in[i];
+          break;
+        default:  // MERGEPAINT
+          for (int i = 0; i < w; i++) out[i] = (out[i] | ~in[i]) & 0xFFFFFFu;
+          break;
+      }
+    }
+  }
+  MarkDrawn(d, parts.Bounds());
+  return TRUE;
+}
+
+int WINAPI SetDIBitsToDevice(HDC handle, int x, int y, DWORD width, DWORD height, int srcX, int srcY,
+                             UINT startScan, UINT lines, const VOID *bits, const BITMAPINFO *info,
+                             UINT colorUse) {
+  Dc *dc = GetDcObject(handle);
+  if (!dc || !bits || !info) return 0;
+  const BITMAPINFOHEADER &h = info->bmiHeader;
+  if (colorUse != DIB_RGB_COLORS) LAYER_UNSUPPORTED("colour use", colorUse);
+  if (h.biCompression != BI_RGB) LAYER_UNSUPPORTED("compression", h.biCompression);
+  if (h.biBitCount != 24 && h.biBitCount != 32) LAYER_UNSUPPORTED("bit count", h.biBitCount);
+  if (startScan != 0) LAYER_UNSUPPORTED("start scan", startScan);
+  if (h.biCompression != BI_RGB || (h.biBitCount != 24 && h.biBitCount != 32) || startScan != 0 ||
+      colorUse != DIB_RGB_COLORS || h.biWidth <= 0 || h.biHeight == 0)
+    return 0;
+  const bool topDown = h.biHeight < 0;
+  const int dibW = h.biWidth, dibH = topDown ? -h.biHeight : h.biHeight;
+  const int bytesPerPixel = h.biBitCount / 8;
+  const size_t stride = ((size_t(dibW) * h.biBitCount + 31) / 32) * 4;
+  const auto *base = static_cast<const uint8_t *>(bits);
+
+  Surface s;
+  if (!SurfaceOf(dc, &s)) return int(lines);
+  // Source rows in top-down numbering: the rectangle's top row.
+  const int firstRow = topDown ? srcY : dibH - srcY - int(height);
+  RECT area = MakeRect(x, y, x + int(width), y + int(height));
+  // Cut to the DIB's own pixels and to the scan lines supplied.
+  area.left += std::max(0, -srcX);
+  area.right -= std::max(0, srcX + int(width) - dibW);
+  area.top += std::max(0, -firstRow);
+  area.bottom -= std::max(0, firstRow + int(height) - dibH);
+  Region parts = s.clip.Intersect(area);
+  for (const RECT &c : parts.Rects()) {
+    for (int row = c.top; row < c.bottom; row++) {
+      int t = firstRow + (row - y);  // top-down row of the DIB
+      int stored = topDown ? t : dibH - 1 - t;
+      if (stored < 0 || stored >= int(lines)) continue;
+      const uint8_t *in = base + size_t(stored) * stride + size_t(srcX + (c.left - x)) * bytesPerPixel;
+      uint32_t *out = s.pixels + size_t(row + s.originY) * s.stride + c.left + s.originX;
+      for (int i = 0; i < c.right - c.left; i++, in += bytesPerPixel)
+        out[i] = (uint32_t(in[2]) << 16) | (uint32_t(in[1]) << 8) | in[0];
+    }
+  }
+  MarkDrawn(s, parts.Bounds());
+  return int(lines);
+}
+
+COLORREF WINAPI GetPixel(HDC handle, int x, int y) {
+  Dc *dc = GetDcObject(handle);
+  Surface s;
+  if (!dc || !SurfaceOf(dc, &s) || !s.clip.Contains(x, y)) return CLR_INVALID;
+  return ToColorref(s.pixels[size_t(y + s.originY) * s.stride + x + s.originX]);
+}
+
+COLORREF WINAPI SetPixel(HDC handle, int x, int y, COLORREF colour) {
+  Dc *dc = GetDcObject(handle);
+  Surface s;
+  if (!dc || !SurfaceOf(dc, &s) || !s.clip.Contains(x, y)) return CLR_INVALID;
+  s.pixels[size_t(y + s.originY) * s.stride + x + s.originX] = FromColorref(colour);
+  MarkDrawn(s, MakeRect(x, y, x + 1, y + 1));
+  return colour & 0xFFFFFF;
+}
+
+HBRUSH WINAPI CreateSolidBrush(COLORREF colour) {
+  return static_cast<HBRUSH>(RegisterObject(new Brush(colour & 0xFFFFFF)));
+}
+
+COLORREF WINAPI SetTextColor(HDC handle, COLORREF colour) {
+  Dc *dc = GetDcObject(handle);
+  if (!dc) return CLR_INVALID;
+  COLORREF previous = dc->textColour;
+  dc->textColour = colour & 0xFFFFFF;
+  return previous;
+}
+
+COLORREF WINAPI SetBkColor(HDC handle, COLORREF colour) {
+  Dc *dc = GetDcObject(handle);
+  if (!dc) return CLR_INVALID;
+  COLORREF previous = dc->bkColour;
+  dc->bkColour = colour & 0xFFFFFF;
+  return previous;
+}
+
+COLORREF WINAPI GetTextColor(HDC handle) {
+  Dc *dc = GetDcObject(handle);
+  return dc ? dc->textColour : CLR_INVALID;
+}
+
+COLORREF WINAPI GetBkColor(HDC handle) {
+  Dc *dc = GetDcObject(handle);
+  return dc ? dc->bkColour : CLR_INVALID;
+}
+
+int WINAPI SetBkMode(HDC handle, int mode) {
+  Dc *dc = GetDcObject(handle);
+  if (!dc) return 0;
+  if (mode != OPAQUE && mode != TRANSPARENT) {
+    LAYER_UNSUPPORTED("mode", mode);
+    return 0;
+  }
+  int previous = dc->bkMode;
+  dc->bkMode = mode;
+  return previous;
+}
+
+HGDIOBJ WINAPI GetStockObject(int index) {
+  if (index >= WHITE_BRUSH && index <= NULL_BRUSH) return StockBrush(index);
+  if (index == DEFAULT_GUI_FONT) return DefaultGuiFont();
+  if (index == SYSTEM_FONT) return SystemFont();
+  LAYER_UNSUPPORTED("stock object", index);
+  return nullptr;
+}
+
+DWORD WINAPI GetSysColor(int index) {
+  switch (index) {
+    case COLOR_WINDOW: return RGB(255, 255, 255);
+    case COLOR_WINDOWTEXT: return RGB(0, 0, 0);
+    case COLOR_BTNFACE: return RGB(240, 240, 240);
+    case COLOR_HIGHLIGHT: return RGB(0, 120, 215);
+    case COLOR_HIGHLIGHTTEXT: return RGB(255, 255, 255);
+    case COLOR_GRAYTEXT: return RGB(109, 109, 109);
+    default: LAYER_UNSUPPORTED("colour index", index); return 0;
+  }
+}
+
+HBRUSH WINAPI GetSysColorBrush(int index) {
+  static std::mutex lock;
+  static std::unordered_map<int, HBRUSH> brushes;
+  std::lock_guard<std::mutex> guard(lock);
+  HBRUSH &b = brushes[index];
+  if (!b) {
+    auto *brush = new Brush(GetSysColor(index));
+    brush->stock = true;
+    b = static_cast<HBRUSH>(RegisterObject(brush));
+  }
+  return b;
+}
+
+int WINAPI FillRect(HDC handle, const RECT *rect, HBRUSH brush) {
+  Dc *dc = GetDcObject(handle);
+  COLORREF colour;
+  if (!dc || !rect || !BrushColour(brush, &colour)) return 0;
+  FillDeviceRect(dc, *rect, colour);
+  return 1;
+}
+
+int WINAPI SelectClipRgn(HDC handle, HRGN region) {
+  Dc *dc = GetDcObject(handle);
+  if (!dc) return ERROR;
+  if (!region) {
+    dc->hasUserClip = false;
+    dc->userClip.Clear();
+  } else {
+    RegionObject *r = GetRegion(region);
+    if (!r) return ERROR;
+    dc->hasUserClip = true;
+    dc->userClip = r->region;
+  }
+  Surface s;
+  if (!SurfaceOf(dc, &s)) return NULLREGION;
+  if (s.clip.Empty()) return NULLREGION;
+  return s.clip.Rects().size() == 1 ? SIMPLEREGION : COMPLEXREGION;
+}
+
+int WINAPI GetClipBox(HDC handle, LPRECT rect) {
+  Dc *dc = GetDcObject(handle);
+  Surface s;
+  if (!dc || !rect) return ERROR;
+  if (!SurfaceOf(dc, &s)) {
+    *rect = MakeRect(0, 0, 0, 0);
+    return NULLREGION;
+  }
+  *rect = s.clip.Bounds();
+  if (s.clip.Empty()) return NULLREGION;
+  return s.clip.Rects().size() == 1 ? SIMPLEREGION : COMPLEXREGION;
+}
+
+BOOL WINAPI TextOutA(HDC handle, int x, int y, LPCSTR text, int length) {
+  Dc *dc = GetDcObject(handle);
+  if (!dc || !text || length < 0) return FALSE;
+  std::string s(text, size_t(length));
+  if (dc->bkMode == OPAQUE) {
+    int w = TextWidth(dc->font, s);
+    FillDeviceRect(dc, MakeRect(x, y, x + w, y + FontLineHeight(dc->font)), dc->bkColour);
+  }
+  DrawText(dc, x, y, s, dc->textColour);
+  return TRUE;
+}
+
+BOOL WINAPI GetTextExtentPoint32A(HDC handle, LPCSTR text, int length, SIZE *size) {
+  Dc *dc = GetDcObject(handle);
+  if (!dc || !text || !size || length < 0) return FALSE;
+  size->cx = TextWidth(dc->font, std::string(text, size_t(length)));
+  size->cy = FontLineHeight(dc->font);
+  return TRUE;
+}

@@ -1,0 +1,378 @@
+// Internals shared by the window, message, drawing and input parts of the
+// Linux layer. Nothing here is seen by game code.
+//
+// Picture model: every top-level window owns a frame buffer of its outer
+// size; its children draw straight into it, clipped to what of them is
+// visible (their rectangle, their window region, their ancestors, and their
+// children when they clip children). The frame buffer is what the window
+// shows: it is copied to the SDL window when painting ends, and tests read it
+// back. Memory bitmaps use the same pixel format (0x00RRGGBB), so a block
+// transfer is a plain loop over 32-bit words.
+//
+// Locking: one mutex (gLock) guards the window table, the thread queues and
+// window fields that other threads may touch. It is never held while a
+// window procedure runs. Drawing objects belong to the thread that uses them
+// and have their own small lock for the handle table only.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform.h"
+
+struct SDL_Window;
+union SDL_Event;
+
+namespace layer {
+
+// ---- Failing loudly -------------------------------------------------------
+
+// Debug builds stop on a flag or message that the layer does not implement,
+// naming the function, rather than quietly doing something else.
+[[noreturn]] void Unsupported(const char *function, const char *what, unsigned long long value);
+#ifdef NDEBUG
+#define LAYER_UNSUPPORTED(what, value) ((void)0)
+#else
+#define LAYER_UNSUPPORTED(what, value) ::layer::Unsupported(__func__, what, (unsigned long long)(value))
+#endif
+
+// ---- Pixels ---------------------------------------------------------------
+
+inline uint32_t FromColorref(COLORREF c) {
+  return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+}
+inline COLORREF ToColorref(uint32_t p) {
+  return ((p >> 16) & 0xFF) | (p & 0xFF00) | ((p & 0xFF) << 16);
+}
+
+// ---- Regions --------------------------------------------------------------
+
+// A set of pixels as disjoint rectangles (right and bottom edges outside).
+class Region {
+ public:
+  Region() = default;
+  explicit Region(const RECT &r) { if (r.left < r.right && r.top < r.bottom) rects_.push_back(r); }
+  static Region RoundRect(int left, int top, int right, int bottom, int width, int height);
+
+  bool Empty() const { return rects_.empty(); }
+  const std::vector<RECT> &Rects() const { return rects_; }
+  RECT Bounds() const;
+  bool Contains(int x, int y) const;
+  void Offset(int dx, int dy);
+  void Clear() { rects_.clear(); }
+
+  Region Intersect(const Region &other) const;
+  Region Intersect(const RECT &r) const;
+  Region Subtract(const Region &other) const;
+  Region Subtract(const RECT &r) const;
+  Region Union(const Region &other) const;
+  Region Xor(const Region &other) const;
+  bool Equals(const Region &other) const;
+
+ private:
+  std::vector<RECT> rects_;
+};
+
+RECT MakeRect(int left, int top, int right, int bottom);
+bool RectEmpty(const RECT &r);
+RECT RectIntersect(const RECT &a, const RECT &b);
+RECT RectUnion(const RECT &a, const RECT &b);
+
+// ---- Drawing objects ------------------------------------------------------
+
+enum class ObjType { Dc, Bitmap, Brush, Font, Region };
+
+struct GdiObject {
+  explicit GdiObject(ObjType t) : type(t) {}
+  virtual ~GdiObject() = default;
+  ObjType type;
+  bool stock = false;
+};
+
+struct Bitmap : GdiObject {
+  Bitmap(int w, int h) : GdiObject(ObjType::Bitmap), width(w), height(h), pixels(size_t(w) * h, 0) {}
+  int width;
+  int height;
+  std::vector<uint32_t> pixels;
+  HDC selectedIn = nullptr;
+};
+
+struct Brush : GdiObject {
+  explicit Brush(COLORREF c, bool null = false) : GdiObject(ObjType::Brush), colour(c), hollow(null) {}
+  COLORREF colour;
+  bool hollow;
+};
+
+struct Font;  // text.cpp
+
+struct RegionObject : GdiObject {
+  RegionObject() : GdiObject(ObjType::Region) {}
+  Region region;
+};
+
+struct Window;
+
+struct Dc : GdiObject {
+  enum Kind { MEMORY, WINDOW, PAINT, SCREEN };
+  explicit Dc(Kind k) : GdiObject(ObjType::Dc), kind(k) {}
+  Kind kind;
+  HWND window = nullptr;       // WINDOW and PAINT
+  HBITMAP bitmap = nullptr;    // MEMORY: the selected bitmap
+  HBRUSH brush = nullptr;
+  HFONT font = nullptr;
+  COLORREF textColour = 0x000000;
+  COLORREF bkColour = 0xFFFFFF;
+  int bkMode = OPAQUE;
+  bool hasUserClip = false;
+  Region userClip;    // device coordinates
+  Region systemClip;  // WINDOW/PAINT: client coordinates, what may be drawn
+};
+
+// The handle table: handles are the objects' addresses, checked against the
+// set of live objects so that a stale or foreign handle fails harmlessly.
+void *RegisterObject(GdiObject *object);
+GdiObject *LookupObject(const void *handle, ObjType type);
+void UnregisterObject(const void *handle);
+
+inline Dc *GetDcObject(HDC dc) { return static_cast<Dc *>(LookupObject(dc, ObjType::Dc)); }
+inline Bitmap *GetBitmap(HBITMAP b) { return static_cast<Bitmap *>(LookupObject(b, ObjType::Bitmap)); }
+inline Brush *GetBrush(HBRUSH b) { return static_cast<Brush *>(LookupObject(b, ObjType::Brush)); }
+inline RegionObject *GetRegion(HRGN r) {
+  return static_cast<RegionObject *>(LookupObject(r, ObjType::Region));
+}
+
+// Where a context draws: pixels, their row pitch and size, the device
+// origin inside them, and the clip in device coordinates.
+struct Surface {
+  uint32_t *pixels = nullptr;
+  int stride = 0;  // in pixels
+  int width = 0;
+  int height = 0;
+  int originX = 0;  // device (0, 0) inside the pixels
+  int originY = 0;
+  Region clip;      // device coordinates, already inside the pixels
+  Window *top = nullptr;  // the top-level window whose frame buffer this is
+};
+bool SurfaceOf(Dc *dc, Surface *out);
+// Marks pixels of a top-level frame buffer as changed (device rect of s).
+void MarkDrawn(const Surface &s, const RECT &deviceRect);
+// The colour a brush handle stands for (system colour indices included).
+bool BrushColour(HBRUSH brush, COLORREF *colour);
+void FillDeviceRect(Dc *dc, const RECT &r, COLORREF colour);
+HDC CreateWindowDc(HWND window, Dc::Kind kind, const Region &clip);
+
+// ---- Windows --------------------------------------------------------------
+
+struct WindowClass {
+  std::string name;  // compared without regard to case
+  UINT style = 0;
+  WNDPROC proc = nullptr;
+  HINSTANCE instance = nullptr;
+  HICON icon = nullptr;
+  HICON iconSmall = nullptr;
+  HCURSOR cursor = nullptr;
+  HBRUSH background = nullptr;
+  int windowExtra = 0;
+  bool builtin = false;
+};
+
+struct ThreadQueue;
+
+struct Timer {
+  UINT_PTR id;
+  UINT period;
+  uint64_t due;
+  TIMERPROC proc;
+};
+
+struct Window {
+  HWND handle = nullptr;
+  WindowClass *cls = nullptr;
+  WNDPROC proc = nullptr;
+  DWORD style = 0;
+  DWORD exStyle = 0;
+  std::string text;
+  HWND parent = nullptr;
+  std::vector<HWND> children;  // bottom of the z-order first
+  HINSTANCE instance = nullptr;
+  LONG_PTR id = 0;
+  LONG_PTR userData = 0;
+  RECT rect{};  // outer rectangle: parent client coordinates, or screen for top level
+  bool hasRegion = false;
+  Region region;  // window coordinates
+  ThreadQueue *owner = nullptr;
+  bool destroying = false;
+
+  // Painting.
+  Region update;  // client coordinates
+  bool erasePending = false;
+  bool ncDirty = false;  // the border needs drawing
+
+  std::vector<Timer> timers;
+
+  // Top level only.
+  SDL_Window *sdl = nullptr;
+  std::vector<uint32_t> frame;  // outer size, 0x00RRGGBB
+  RECT dirty{};                 // frame pixels changed since the last present
+  HICON iconBig = nullptr;
+
+  // Built-in controls keep their state here (the edit control's).
+  void *control = nullptr;
+  void (*freeControl)(void *) = nullptr;
+  HFONT font = nullptr;
+
+  int Border() const { return (style & WS_BORDER) ? 1 : 0; }
+  int Width() const { return rect.right - rect.left; }
+  int Height() const { return rect.bottom - rect.top; }
+  bool IsChild() const { return (style & WS_CHILD) != 0; }
+};
+
+extern std::recursive_mutex gLock;
+
+// Looks a window up; null for a handle that names none. Caller holds gLock
+// or runs on the owning thread (windows are destroyed only there).
+Window *FindWindow(HWND handle);
+Window *TopLevelOf(Window *w);
+// Client origin of w inside its top-level frame buffer.
+POINT ClientOriginInFrame(Window *w);
+// Window origin (outer top-left) inside its top-level frame buffer.
+POINT WindowOriginInFrame(Window *w);
+POINT ClientOriginOnScreen(Window *w);
+RECT ClientRectOf(Window *w);  // (0, 0, width, height) of the client area
+bool IsVisibleChain(Window *w);
+// What of the client area may be drawn now (client coordinates).
+Region VisibleClientRegion(Window *w);
+// What of the whole window may be drawn (window coordinates).
+Region VisibleWindowRegion(Window *w);
+// Deepest visible window at a screen point, or null.
+Window *WindowFromScreenPoint(int x, int y);
+std::vector<Window *> TopLevelWindows();
+WindowClass *FindClass(const char *name);
+void RegisterBuiltinClasses();
+
+// Invalidates a client-coordinate region of w (and its children unless w
+// clips them); erase asks for WM_ERASEBKGND.
+void InvalidateRegion(Window *w, const Region &r, bool erase, bool children);
+void InvalidateParentArea(Window *w);
+// Sends WM_PAINT now to w (and its children when asked) if they are invalid.
+void PaintNow(Window *w, bool children);
+void DrawBorder(Window *w);
+
+LRESULT CallProc(Window *w, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+// ---- Threads and queues ---------------------------------------------------
+
+struct SentMessage {
+  HWND window;
+  UINT message;
+  WPARAM wParam;
+  LPARAM lParam;
+  LRESULT result = 0;
+  bool done = false;
+  ThreadQueue *sender = nullptr;
+};
+
+struct ThreadQueue {
+  DWORD threadId = 0;
+  std::condition_variable_any wake;
+  std::deque<SentMessage *> sent;
+  std::deque<MSG> posted;
+  std::deque<MSG> input;
+  bool quit = false;
+  int quitCode = 0;
+  bool isVideoThread = false;
+  DWORD lastMessagePos = 0;
+  LONG lastMessageTime = 0;
+  HWND focus = nullptr;
+  HWND capture = nullptr;
+  HWND active = nullptr;
+  bool dead = false;  // the thread has ended: sends to its windows return 0
+  // Key and button state as of the last input message retrieved, which is
+  // what GetKeyState reports.
+  unsigned syncButtons = 0;
+  bool syncShift = false, syncControl = false;
+};
+
+ThreadQueue *CurrentQueue();
+void WakeQueue(ThreadQueue *q);  // caller holds gLock
+uint64_t NowMs();
+void PostInput(ThreadQueue *q, const MSG &msg);
+
+// ---- Video and input (video.cpp, input.cpp) ------------------------------
+
+// Starts SDL video once, on the first window. False when there is no
+// display at all; windows then live only in memory.
+bool VideoStarted();
+ThreadQueue *VideoQueue();  // the thread that started video, or null
+bool StartVideo();
+bool VideoIsHeadless();  // offscreen, dummy or none: no real pointer
+void CreateSdlWindow(Window *w);
+void DestroySdlWindow(Window *w);
+void SyncSdlWindow(Window *w);  // position, size, visibility, title
+void Present(Window *top);       // copies the dirty frame to the screen
+void ApplyWindowIcon(Window *w);  // the class icon on the SDL window (cursor.cpp)
+Window *WindowOfSdl(unsigned sdlWindowId);
+void PresentAll();
+// Reads SDL's events and turns them into messages; block waits at most
+// timeoutMs for one when nothing is pending.
+void PumpEvents(int timeoutMs);
+void HandleEvent(const SDL_Event &e);
+void WakeVideoThread();
+
+// Raw input, from SDL's events or from the tests, in screen coordinates.
+// Messages are made from it when they are retrieved, as Windows does: the
+// mouse goes to the capture or the window under the point, keys to the focus.
+void InputMouseMove(int screenX, int screenY);
+void InputMouseButton(int screenX, int screenY, unsigned button /* MK_xBUTTON */, bool down);
+void InputKey(UINT virtualKey, bool down, bool repeat);
+void InputText(const char *utf8);
+// Completes an input message taken from the queue: finds its window and
+// client coordinates. False when it has no window to go to.
+bool ResolveInput(ThreadQueue *q, MSG *msg, bool remove);
+bool NextMessage(MSG *msg, bool remove, bool wait);
+
+extern POINT gCursor;  // screen coordinates
+extern unsigned gButtons;  // MK_LBUTTON | MK_RBUTTON | MK_MBUTTON held
+extern bool gShift, gControl;
+unsigned KeyFlags();
+void RouteMouse(UINT message, int screenX, int screenY);
+// Modal move of a top-level window while the left button is down.
+void DragWindow(Window *w);
+
+// ---- Text (text.cpp) ------------------------------------------------------
+
+std::string GbkToUtf8(const std::string &gbk);
+std::string Utf8ToGbk(const std::string &utf8);
+// One GBK character starting at text[i]: its length in bytes (1 or 2).
+int GbkCharLength(const std::string &text, size_t i);
+uint32_t GbkCharToCodepoint(const char *bytes, int length);
+
+struct GlyphRun;
+// Width in pixels of GBK text in a font (null: DEFAULT_GUI_FONT).
+int TextWidth(HFONT font, const std::string &gbk);
+int CharAdvance(HFONT font, uint32_t codepoint);
+int FontLineHeight(HFONT font);
+// Draws GBK text with its top-left at (x, y) device coordinates.
+void DrawText(Dc *dc, int x, int y, const std::string &gbk, COLORREF colour);
+HFONT DefaultGuiFont();
+const char *FontFilePath();
+HFONT SystemFont();
+void DeleteFontObject(GdiObject *font);
+
+// ---- Edit control (edit.cpp) ---------------------------------------------
+
+LRESULT CALLBACK EditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// ---- Timing for tests -----------------------------------------------------
+
+extern bool gManualClock;
+extern uint64_t gManualNow;
+
+}  // namespace layer

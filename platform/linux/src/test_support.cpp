@@ -1,0 +1,160 @@
+// Test support: drives the layer the way a user and the desktop would, and
+// reads back what the windows show.
+#include "test_support.h"
+
+#include <png.h>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "layer.h"
+
+namespace testsupport {
+
+namespace {
+
+bool quitSeen = false;
+int quitCode = 0;
+
+POINT ToScreen(HWND window, int x, int y) {
+  POINT p{x, y};
+  ClientToScreen(window, &p);
+  return p;
+}
+
+unsigned Flag(MouseButton b) {
+  return b == BUTTON_LEFT ? MK_LBUTTON : b == BUTTON_RIGHT ? MK_RBUTTON : MK_MBUTTON;
+}
+
+}  // namespace
+
+void MouseMove(HWND window, int x, int y) {
+  POINT p = ToScreen(window, x, y);
+  layer::InputMouseMove(p.x, p.y);
+}
+
+void MouseDown(HWND window, int x, int y, MouseButton button) {
+  POINT p = ToScreen(window, x, y);
+  layer::InputMouseButton(p.x, p.y, Flag(button), true);
+}
+
+void MouseUp(HWND window, int x, int y, MouseButton button) {
+  POINT p = ToScreen(window, x, y);
+  layer::InputMouseButton(p.x, p.y, Flag(button), false);
+}
+
+void Click(HWND window, int x, int y, MouseButton button) {
+  MouseDown(window, x, y, button);
+  MouseUp(window, x, y, button);
+}
+
+void KeyDown(UINT vk) { layer::InputKey(vk, true, false); }
+void KeyUp(UINT vk) { layer::InputKey(vk, false, false); }
+void PressKey(UINT vk) {
+  KeyDown(vk);
+  KeyUp(vk);
+}
+void TypeText(const char *utf8) { layer::InputText(utf8); }
+
+void PumpPending() {
+  MSG m;
+  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+    if (m.message == WM_QUIT) {
+      quitSeen = true;
+      quitCode = int(m.wParam);
+      return;
+    }
+    TranslateMessage(&m);
+    DispatchMessageA(&m);
+  }
+}
+
+bool PumpUntil(const std::function<bool()> &done, unsigned timeoutMs) {
+  auto start = std::chrono::steady_clock::now();
+  for (;;) {
+    PumpPending();
+    if (done()) return true;
+    if (quitSeen) return done();
+    if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(timeoutMs)) return done();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+bool QuitSeen(int *exitCode) {
+  if (exitCode) *exitCode = quitCode;
+  return quitSeen;
+}
+
+void ClearQuit() {
+  quitSeen = false;
+  quitCode = 0;
+}
+
+void UseManualClock(bool on) {
+  if (on == layer::gManualClock) return;
+  if (on) {
+    layer::gManualNow = layer::NowMs();
+    layer::gManualClock = true;
+  } else {
+    layer::gManualClock = false;
+  }
+}
+
+void AdvanceClock(unsigned ms) { layer::gManualNow += ms; }
+
+COLORREF Image::At(int x, int y) const {
+  if (x < 0 || y < 0 || x >= width || y >= height) return CLR_INVALID;
+  return layer::ToColorref(pixels[size_t(y) * width + x]);
+}
+
+bool Capture(HWND window, Image *out, bool clientOnly) {
+  layer::Window *w = layer::FindWindow(window);
+  if (!w || !out) return false;
+  layer::Window *top = layer::TopLevelOf(w);
+  POINT o = clientOnly ? layer::ClientOriginInFrame(w) : layer::WindowOriginInFrame(w);
+  RECT size = clientOnly ? layer::ClientRectOf(w) : layer::MakeRect(0, 0, w->Width(), w->Height());
+  out->width = size.right;
+  out->height = size.bottom;
+  out->pixels.assign(size_t(out->width) * out->height, 0);
+  for (int y = 0; y < out->height; y++)
+    for (int x = 0; x < out->width; x++) {
+      int fx = o.x + x, fy = o.y + y;
+      if (fx >= 0 && fy >= 0 && fx < top->Width() && fy < top->Height())
+        out->pixels[size_t(y) * out->width + x] = top->frame[size_t(fy) * top->Width() + fx];
+    }
+  return true;
+}
+
+bool SavePng(const Image &image, const char *path) {
+  FILE *f = std::fopen(path, "wb");
+  if (!f) return false;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (!png || !info || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    std::fclose(f);
+    return false;
+  }
+  png_init_io(png, f);
+  png_set_IHDR(png, info, png_uint_32(image.width), png_uint_32(image.height), 8, PNG_COLOR_TYPE_RGB,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  std::vector<png_byte> row(size_t(image.width) * 3);
+  for (int y = 0; y < image.height; y++) {
+    for (int x = 0; x < image.width; x++) {
+      uint32_t p = image.pixels[size_t(y) * image.width + x];
+      row[size_t(x) * 3] = png_byte(p >> 16);
+      row[size_t(x) * 3 + 1] = png_byte(p >> 8);
+      row[size_t(x) * 3 + 2] = png_byte(p);
+    }
+    png_write_row(png, row.data());
+  }
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return std::fclose(f) == 0;
+}
+
+const char *FontFile() { return layer::FontFilePath(); }
+
+}  // namespace testsupport

@@ -1,0 +1,161 @@
+// SDL's side of the windows: starting the video subsystem on the first
+// window, one borderless SDL window for each top-level window, and putting
+// the frame buffers on the screen.
+//
+// Without any display (no offscreen driver either) the layer still works:
+// windows, painting and input live in memory, and tests read the frames.
+#include <SDL2/SDL.h>
+
+#include <cstring>
+
+#include "layer.h"
+
+namespace layer {
+
+namespace {
+
+bool started = false;
+bool haveVideo = false;
+bool headless = true;
+Uint32 wakeEvent = 0;
+ThreadQueue *videoQueue = nullptr;
+
+}  // namespace
+
+bool VideoStarted() { return haveVideo; }
+ThreadQueue *VideoQueue() { return videoQueue; }
+bool VideoIsHeadless() { return headless; }
+
+bool StartVideo() {
+  if (started) return haveVideo;
+  started = true;
+  videoQueue = CurrentQueue();
+  videoQueue->isVideoThread = true;
+  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    // No display: fall back to the offscreen driver, then to memory only.
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+      std::fprintf(stderr, "platform layer: no video (%s); windows stay in memory\n", SDL_GetError());
+      return false;
+    }
+  }
+  haveVideo = true;
+  const char *driver = SDL_GetCurrentVideoDriver();
+  headless = !driver || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0;
+  wakeEvent = SDL_RegisterEvents(1);
+  SDL_StartTextInput();
+  return true;
+}
+
+void WakeVideoThread() {
+  if (!haveVideo || wakeEvent == (Uint32)-1) return;
+  SDL_Event e;
+  SDL_zero(e);
+  e.type = wakeEvent;
+  SDL_PushEvent(&e);
+}
+
+void CreateSdlWindow(Window *w) {
+  if (!haveVideo || CurrentQueue() != videoQueue) return;
+  std::string title = GbkToUtf8(w->text);
+  w->sdl = SDL_CreateWindow(title.c_str(), w->rect.left, w->rect.top, std::max(1, w->Width()),
+                            std::max(1, w->Height()), SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
+  if (w->sdl) SDL_SetWindowData(w->sdl, "layer", w->handle);
+}
+
+void DestroySdlWindow(Window *w) {
+  if (w->sdl) SDL_DestroyWindow(w->sdl);
+  w->sdl = nullptr;
+}
+
+void SyncSdlWindow(Window *w) {
+  if (!w->sdl) return;
+  std::string title = GbkToUtf8(w->text);
+  SDL_SetWindowTitle(w->sdl, title.c_str());
+  int x, y, width, height;
+  SDL_GetWindowPosition(w->sdl, &x, &y);
+  SDL_GetWindowSize(w->sdl, &width, &height);
+  if (x != w->rect.left || y != w->rect.top) SDL_SetWindowPosition(w->sdl, w->rect.left, w->rect.top);
+  if (width != w->Width() || height != w->Height()) SDL_SetWindowSize(w->sdl, std::max(1, w->Width()), std::max(1, w->Height()));
+  bool shown = (SDL_GetWindowFlags(w->sdl) & SDL_WINDOW_SHOWN) != 0;
+  bool visible = (w->style & WS_VISIBLE) != 0;
+  if (visible && !shown) {
+    SDL_ShowWindow(w->sdl);
+    ApplyWindowIcon(w);
+    w->dirty = MakeRect(0, 0, w->Width(), w->Height());
+    Present(w);
+  } else if (!visible && shown) {
+    SDL_HideWindow(w->sdl);
+  }
+}
+
+void Present(Window *top) {
+  if (!top || RectEmpty(top->dirty)) return;
+  RECT d = RectIntersect(top->dirty, MakeRect(0, 0, top->Width(), top->Height()));
+  top->dirty = MakeRect(0, 0, 0, 0);
+  if (!top->sdl || !(top->style & WS_VISIBLE) || RectEmpty(d)) return;
+  SDL_Surface *s = SDL_GetWindowSurface(top->sdl);
+  if (!s || s->format->BytesPerPixel != 4) return;
+  int w = std::min(top->Width(), s->w), h = std::min(top->Height(), s->h);
+  d = RectIntersect(d, MakeRect(0, 0, w, h));
+  if (RectEmpty(d)) return;
+  // The frame is 0x00RRGGBB, which is SDL's RGB888 window surface as is.
+  bool sameFormat = s->format->format == SDL_PIXELFORMAT_RGB888 || s->format->format == SDL_PIXELFORMAT_ARGB8888;
+  SDL_LockSurface(s);
+  for (int y = d.top; y < d.bottom; y++) {
+    auto *out = reinterpret_cast<uint32_t *>(static_cast<uint8_t *>(s->pixels) + size_t(y) * s->pitch) + d.left;
+    const uint32_t *in = top->frame.data() + size_t(y) * top->Width() + d.left;
+    if (sameFormat) {
+      std::memcpy(out, in, size_t(d.right - d.left) * 4);
+    } else {
+      for (int x = 0; x < d.right - d.left; x++)
+        out[x] = SDL_MapRGB(s->format, Uint8(in[x] >> 16), Uint8(in[x] >> 8), Uint8(in[x]));
+    }
+  }
+  SDL_UnlockSurface(s);
+  SDL_Rect r{d.left, d.top, d.right - d.left, d.bottom - d.top};
+  SDL_UpdateWindowSurfaceRects(top->sdl, &r, 1);
+}
+
+void PresentAll() {
+  for (Window *w : TopLevelWindows())
+    if (w->owner == CurrentQueue()) Present(w);
+}
+
+void PumpEvents(int timeoutMs) {
+  if (!haveVideo || CurrentQueue() != videoQueue) return;
+  SDL_Event e;
+  if (timeoutMs > 0) {
+    if (!SDL_WaitEventTimeout(&e, timeoutMs)) return;
+    HandleEvent(e);
+  }
+  while (SDL_PollEvent(&e)) HandleEvent(e);
+}
+
+Window *WindowOfSdl(unsigned id) {
+  SDL_Window *sdl = SDL_GetWindowFromID(id);
+  if (!sdl) return nullptr;
+  return FindWindow(static_cast<HWND>(SDL_GetWindowData(sdl, "layer")));
+}
+
+}  // namespace layer
+
+using namespace layer;
+
+int WINAPI GetSystemMetrics(int index) {
+  SDL_Rect bounds{0, 0, 1024, 768}, usable{0, 0, 1024, 768};
+  if (StartVideo()) {
+    SDL_GetDisplayBounds(0, &bounds);
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = bounds;
+  }
+  const int caption = 23;  // the height of a caption bar that the full-screen client area leaves out
+  switch (index) {
+    case SM_CXSCREEN: return bounds.w;
+    case SM_CYSCREEN: return bounds.h;
+    case SM_CXFULLSCREEN: return usable.w;
+    case SM_CYFULLSCREEN: return usable.h - caption;
+    default: LAYER_UNSUPPORTED("index", index); return 0;
+  }
+}

@@ -1,0 +1,867 @@
+// Window classes and windows: creation (WM_NCCREATE and WM_CREATE inside
+// it), destruction (WM_DESTROY to the window, then its children), showing,
+// moving, window regions, geometry, window text, subclassing through
+// GWLP_WNDPROC, and the default window procedure.
+#include <strings.h>
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "layer.h"
+
+namespace layer {
+
+std::recursive_mutex gLock;
+
+namespace {
+
+std::unordered_map<HWND, Window *> &Windows() {
+  static auto *windows = new std::unordered_map<HWND, Window *>;
+  return *windows;
+}
+std::vector<HWND> &TopLevels() {  // bottom of the z-order first
+  static auto *tops = new std::vector<HWND>;
+  return *tops;
+}
+std::vector<std::unique_ptr<WindowClass>> &Classes() {
+  static auto *classes = new std::vector<std::unique_ptr<WindowClass>>;
+  return *classes;
+}
+uintptr_t nextHandle = 0x10010;
+
+HWND NewHandle() {
+  HWND h = reinterpret_cast<HWND>(nextHandle);
+  nextHandle += 4;
+  return h;
+}
+
+void RaiseInList(std::vector<HWND> &list, HWND h, bool top) {
+  auto it = std::find(list.begin(), list.end(), h);
+  if (it == list.end()) return;
+  list.erase(it);
+  if (top)
+    list.push_back(h);
+  else
+    list.insert(list.begin(), h);
+}
+
+// The rectangle of w in its top-level frame buffer.
+RECT WindowRectInFrame(Window *w) {
+  POINT o = WindowOriginInFrame(w);
+  return MakeRect(o.x, o.y, o.x + w->Width(), o.y + w->Height());
+}
+
+RECT ClientRectInFrame(Window *w) {
+  POINT o = ClientOriginInFrame(w);
+  RECT c = ClientRectOf(w);
+  OffsetRect(&c, o.x, o.y);
+  return c;
+}
+
+// The pixels of w in frame coordinates, its window region applied.
+Region ShapeInFrame(Window *w) {
+  Region r(WindowRectInFrame(w));
+  if (w->hasRegion) {
+    Region shape = w->region;
+    POINT o = WindowOriginInFrame(w);
+    shape.Offset(o.x, o.y);
+    r = r.Intersect(shape);
+  }
+  return r;
+}
+
+// Clips r (frame coordinates, part of window w) by everything that covers
+// or bounds w: its shape, its ancestors' client areas and shapes, and the
+// siblings above any window of the chain that clips its siblings.
+Region ClipByChain(Window *w, Region r) {
+  for (Window *a = w; a; a = FindWindow(a->parent)) {
+    r = r.Intersect(ShapeInFrame(a));
+    if (a != w) r = r.Intersect(ClientRectInFrame(a));
+    Window *parent = FindWindow(a->parent);
+    if (parent && (a->style & WS_CLIPSIBLINGS)) {
+      auto &sib = parent->children;
+      auto it = std::find(sib.begin(), sib.end(), a->handle);
+      for (++it; it != sib.end(); ++it) {
+        Window *s = FindWindow(*it);
+        if (s && (s->style & WS_VISIBLE)) r = r.Subtract(ShapeInFrame(s));
+      }
+    }
+  }
+  return r;
+}
+
+Region SubtractChildren(Window *w, Region r) {
+  if (!(w->style & WS_CLIPCHILDREN)) return r;
+  for (HWND c : w->children) {
+    Window *child = FindWindow(c);
+    if (child && (child->style & WS_VISIBLE)) r = r.Subtract(ShapeInFrame(child));
+  }
+  return r;
+}
+
+void SetTitle(Window *w) {
+  if (!w->IsChild()) SyncSdlWindow(w);
+}
+
+void DestroyTree(Window *w);
+
+}  // namespace
+
+Window *FindWindow(HWND handle) {
+  if (!handle) return nullptr;
+  std::lock_guard<std::recursive_mutex> guard(gLock);
+  auto it = Windows().find(handle);
+  return it == Windows().end() ? nullptr : it->second;
+}
+
+Window *TopLevelOf(Window *w) {
+  while (w && w->IsChild()) {
+    Window *p = FindWindow(w->parent);
+    if (!p) break;
+    w = p;
+  }
+  return w;
+}
+
+POINT WindowOriginInFrame(Window *w) {
+  if (!w->IsChild()) return POINT{0, 0};
+  Window *p = FindWindow(w->parent);
+  POINT o = p ? ClientOriginInFrame(p) : POINT{0, 0};
+  o.x += w->rect.left;
+  o.y += w->rect.top;
+  return o;
+}
+
+POINT ClientOriginInFrame(Window *w) {
+  POINT o = WindowOriginInFrame(w);
+  o.x += w->Border();
+  o.y += w->Border();
+  return o;
+}
+
+POINT ClientOriginOnScreen(Window *w) {
+  Window *top = TopLevelOf(w);
+  POINT o = ClientOriginInFrame(w);
+  o.x += top->rect.left;
+  o.y += top->rect.top;
+  return o;
+}
+
+RECT ClientRectOf(Window *w) {
+  int b = w->Border();
+  return MakeRect(0, 0, std::max(0, w->Width() - 2 * b), std::max(0, w->Height() - 2 * b));
+}
+
+bool IsVisibleChain(Window *w) {
+  for (; w; w = FindWindow(w->parent)) {
+    if (!(w->style & WS_VISIBLE)) return false;
+    if (!w->IsChild()) return true;
+  }
+  return false;
+}
+
+Region VisibleClientRegion(Window *w) {
+  if (!IsVisibleChain(w)) return Region();
+  Region r = ClipByChain(w, Region(ClientRectInFrame(w)));
+  r = SubtractChildren(w, r);
+  POINT o = ClientOriginInFrame(w);
+  r.Offset(-o.x, -o.y);
+  return r;
+}
+
+Region VisibleWindowRegion(Window *w) {
+  if (!IsVisibleChain(w)) return Region();
+  Region r = ClipByChain(w, Region(WindowRectInFrame(w)));
+  POINT o = WindowOriginInFrame(w);
+  r.Offset(-o.x, -o.y);
+  return r;
+}
+
+namespace {
+
+bool ShapeContainsScreen(Window *w, int x, int y) {
+  Window *top = TopLevelOf(w);
+  RECT r = WindowRectInFrame(w);
+  int fx = x - top->rect.left, fy = y - top->rect.top;
+  if (fx < r.left || fx >= r.right || fy < r.top || fy >= r.bottom) return false;
+  return !w->hasRegion || w->region.Contains(fx - r.left, fy - r.top);
+}
+
+Window *DeepestAt(Window *w, int x, int y) {
+  for (auto it = w->children.rbegin(); it != w->children.rend(); ++it) {
+    Window *c = FindWindow(*it);
+    if (!c || !(c->style & WS_VISIBLE) || !ShapeContainsScreen(c, x, y)) continue;
+    // Only the part inside the parent's client area is the child's.
+    POINT o = ClientOriginOnScreen(w);
+    RECT client = ClientRectOf(w);
+    if (x - o.x < 0 || y - o.y < 0 || x - o.x >= client.right || y - o.y >= client.bottom) continue;
+    return DeepestAt(c, x, y);
+  }
+  return w;
+}
+
+}  // namespace
+
+Window *WindowFromScreenPoint(int x, int y) {
+  std::lock_guard<std::recursive_mutex> guard(gLock);
+  auto &tops = TopLevels();
+  for (auto it = tops.rbegin(); it != tops.rend(); ++it) {
+    Window *w = FindWindow(*it);
+    if (w && (w->style & WS_VISIBLE) && ShapeContainsScreen(w, x, y)) return DeepestAt(w, x, y);
+  }
+  return nullptr;
+}
+
+std::vector<Window *> TopLevelWindows() {
+  std::lock_guard<std::recursive_mutex> guard(gLock);
+  std::vector<Window *> out;
+  for (HWND h : TopLevels())
+    if (Window *w = FindWindow(h)) out.push_back(w);
+  return out;
+}
+
+WindowClass *FindClass(const char *name) {
+  if (!name || IS_INTRESOURCE(name)) return nullptr;
+  std::lock_guard<std::recursive_mutex> guard(gLock);
+  RegisterBuiltinClasses();
+  for (auto &c : Classes())
+    if (strcasecmp(c->name.c_str(), name) == 0) return c.get();
+  return nullptr;
+}
+
+void RegisterBuiltinClasses() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  auto edit = std::make_unique<WindowClass>();
+  edit->name = "EDIT";
+  edit->proc = EditProc;
+  edit->builtin = true;
+  edit->cursor = LoadCursorA(nullptr, IDC_IBEAM);
+  Classes().push_back(std::move(edit));
+}
+
+LRESULT CallProc(Window *w, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  WNDPROC proc;
+  {
+    std::lock_guard<std::recursive_mutex> guard(gLock);
+    proc = w->proc;
+  }
+  return proc ? proc(hwnd, message, wParam, lParam) : 0;
+}
+
+void DrawBorder(Window *w) {
+  w->ncDirty = false;
+  if (!w->Border()) return;
+  Region visible = VisibleWindowRegion(w);
+  Region edge = Region(MakeRect(0, 0, w->Width(), w->Height())).Subtract(MakeRect(1, 1, w->Width() - 1, w->Height() - 1));
+  Region paint = visible.Intersect(edge);
+  if (paint.Empty()) return;
+  Window *top = TopLevelOf(w);
+  POINT o = WindowOriginInFrame(w);
+  // The border is the classic window frame colour.
+  for (const RECT &r : paint.Rects())
+    for (int y = r.top; y < r.bottom; y++)
+      for (int x = r.left; x < r.right; x++) top->frame[size_t(y + o.y) * top->Width() + x + o.x] = 0x000000;
+  RECT b = paint.Bounds();
+  OffsetRect(&b, o.x, o.y);
+  top->dirty = RectUnion(top->dirty, b);
+}
+
+namespace {
+
+// After a change of visibility, place or shape: what w covered in its parent
+// must be painted again by the parent (and the siblings below it).
+void ExposeArea(Window *w, const Region &frameArea) {
+  Window *parent = FindWindow(w->parent);
+  if (!parent) return;
+  POINT o = ClientOriginInFrame(parent);
+  Region r = frameArea;
+  r.Offset(-o.x, -o.y);
+  InvalidateRegion(parent, r, true, true);
+}
+
+void ShowInternal(Window *w, bool show, bool activate) {
+  HWND hwnd = w->handle;
+  bool visible = (w->style & WS_VISIBLE) != 0;
+  if (visible == show) return;
+  SendMessageA(hwnd, WM_SHOWWINDOW, show, 0);
+  if (!(w = FindWindow(hwnd))) return;
+  if (show) {
+    w->style |= WS_VISIBLE;
+    w->ncDirty = true;
+    InvalidateRegion(w, Region(ClientRectOf(w)), true, true);
+    if (!w->IsChild()) {
+      DrawBorder(w);
+      SyncSdlWindow(w);
+      if (activate) {
+        {
+          std::lock_guard<std::recursive_mutex> guard(gLock);
+          RaiseInList(TopLevels(), hwnd, true);
+        }
+        SetActiveWindow(hwnd);
+      }
+    }
+  } else {
+    Region covered = w->IsChild() && IsVisibleChain(FindWindow(w->parent)) ? ShapeInFrame(w) : Region();
+    ThreadQueue *q = w->owner;
+    // Focus inside a hidden window goes to its parent.
+    for (Window *f = FindWindow(q->focus); f; f = FindWindow(f->parent))
+      if (f == w) {
+        SetFocus(w->IsChild() ? w->parent : nullptr);
+        break;
+      }
+    if (!(w = FindWindow(hwnd))) return;
+    w->style &= ~WS_VISIBLE;
+    if (w->IsChild())
+      ExposeArea(w, covered);
+    else
+      SyncSdlWindow(w);
+    if (q->active == hwnd) q->active = nullptr;
+  }
+}
+
+void DestroyTree(Window *w) {
+  HWND hwnd = w->handle;
+  w->destroying = true;
+  SendMessageA(hwnd, WM_DESTROY, 0, 0);
+  std::vector<HWND> children;
+  if (Window *again = FindWindow(hwnd)) children = again->children;
+  for (auto it = children.rbegin(); it != children.rend(); ++it)
+    if (Window *c = FindWindow(*it)) DestroyTree(c);
+  SendMessageA(hwnd, WM_NCDESTROY, 0, 0);
+
+  std::lock_guard<std::recursive_mutex> guard(gLock);
+  Window *gone = FindWindow(hwnd);
+  if (!gone) return;
+  ThreadQueue *q = gone->owner;
+  if (q->focus == hwnd) q->focus = nullptr;
+  if (q->capture == hwnd) q->capture = nullptr;
+  if (q->active == hwnd) q->active = nullptr;
+  auto dropMine = [hwnd](std::deque<MSG> &queue) {
+    queue.erase(std::remove_if(queue.begin(), queue.end(), [hwnd](const MSG &m) { return m.hwnd == hwnd; }),
+                queue.end());
+  };
+  dropMine(q->posted);
+  if (Window *parent = FindWindow(gone->parent)) {
+    auto &sib = parent->children;
+    sib.erase(std::remove(sib.begin(), sib.end(), hwnd), sib.end());
+  } else {
+    auto &tops = TopLevels();
+    tops.erase(std::remove(tops.begin(), tops.end(), hwnd), tops.end());
+  }
+  Windows().erase(hwnd);
+  DestroySdlWindow(gone);
+  if (gone->freeControl) gone->freeControl(gone->control);
+  delete gone;
+}
+
+bool OwnedHere(Window *w) { return w && w->owner == CurrentQueue(); }
+
+}  // namespace
+
+}  // namespace layer
+
+using namespace layer;
+
+ATOM WINAPI RegisterClassExA(const WNDCLASSEXA *wc) {
+  if (!wc || wc->cbSize != sizeof(WNDCLASSEXA) || !wc->lpszClassName || IS_INTRESOURCE(wc->lpszClassName))
+    return 0;
+  if (wc->style & ~UINT(CS_HREDRAW | CS_VREDRAW)) LAYER_UNSUPPORTED("class style", wc->style);
+  if (wc->cbClsExtra || wc->cbWndExtra) LAYER_UNSUPPORTED("extra bytes", wc->cbClsExtra + wc->cbWndExtra);
+  if (wc->lpszMenuName) LAYER_UNSUPPORTED("menu", reinterpret_cast<uintptr_t>(wc->lpszMenuName));
+  std::lock_guard<std::recursive_mutex> guard(gLock);
+  if (FindClass(wc->lpszClassName)) {
+    SetLastError(1410);  // ERROR_CLASS_ALREADY_EXISTS
+    return 0;
+  }
+  auto c = std::make_unique<WindowClass>();
+  c->name = wc->lpszClassName;
+  c->style = wc->style;
+  c->proc = wc->lpfnWndProc;
+  c->instance = wc->hInstance;
+  c->icon = wc->hIcon;
+  c->iconSmall = wc->hIconSm ? wc->hIconSm : wc->hIcon;
+  c->cursor = wc->hCursor;
+  c->background = wc->hbrBackground;
+  Classes().push_back(std::move(c));
+  return static_cast<ATOM>(0xC000 + Classes().size());
+}
+
+ATOM WINAPI RegisterClassA(const WNDCLASSA *wc) {
+  if (!wc) return 0;
+  WNDCLASSEXA ex{};
+  ex.cbSize = sizeof ex;
+  ex.style = wc->style;
+  ex.lpfnWndProc = wc->lpfnWndProc;
+  ex.cbClsExtra = wc->cbClsExtra;
+  ex.cbWndExtra = wc->cbWndExtra;
+  ex.hInstance = wc->hInstance;
+  ex.hIcon = wc->hIcon;
+  ex.hCursor = wc->hCursor;
+  ex.hbrBackground = wc->hbrBackground;
+  ex.lpszMenuName = wc->lpszMenuName;
+  ex.lpszClassName = wc->lpszClassName;
+  return RegisterClassExA(&ex);
+}
+
+BOOL WINAPI UnregisterClassA(LPCSTR className, HINSTANCE) {
+  std::lock_guard<std::recursive_mutex> guard(gLock);
+  WindowClass *c = FindClass(className);
+  if (!c || c->builtin) return FALSE;
+  for (auto &entry : Windows())
+    if (entry.second->cls == c) return FALSE;  // still in use
+  auto &all = Classes();
+  for (auto it = all.begin(); it != all.end(); ++it)
+    if (it->get() == c) {
+      all.erase(it);
+      return TRUE;
+    }
+  return FALSE;
+}
+
+HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x,
+                            int y, int width, int height, HWND parent, HMENU menu,
+                            HINSTANCE instance, LPVOID param) {
+  WindowClass *cls = FindClass(className);
+  if (!cls) {
+    SetLastError(1407);  // ERROR_CANNOT_FIND_WND_CLASS
+    return nullptr;
+  }
+  if (exStyle) LAYER_UNSUPPORTED("extended style", exStyle);
+  const DWORD known = WS_POPUP | WS_CHILD | WS_VISIBLE | WS_DISABLED | WS_CLIPSIBLINGS |
+                      WS_CLIPCHILDREN | WS_BORDER | WS_SYSMENU | WS_GROUP | WS_TABSTOP;
+  DWORD own = cls->builtin ? 0xFFFF : 0;  // the low word is the control's
+  if (style & ~(known | own)) LAYER_UNSUPPORTED("window style", style & ~(known | own));
+  Window *parentWindow = FindWindow(parent);
+  if ((style & WS_CHILD) && !parentWindow) {
+    SetLastError(1406);  // ERROR_TLW_WITH_WSCHILD
+    return nullptr;
+  }
+  if (parentWindow && !OwnedHere(parentWindow)) LAYER_UNSUPPORTED("parent on another thread", 0);
+  if (!(style & WS_CHILD)) parentWindow = nullptr;  // an owner, which the layer does not track
+  if (x == CW_USEDEFAULT) x = y = 0;
+  if (width == CW_USEDEFAULT) width = height = 0;
+  width = std::max(width, 0);
+  height = std::max(height, 0);
+
+  auto *w = new Window;
+  {
+    std::lock_guard<std::recursive_mutex> guard(gLock);
+    w->handle = NewHandle();
+    w->cls = cls;
+    w->proc = cls->proc;
+    w->style = style & ~WS_VISIBLE;
+    w->exStyle = exStyle;
+    w->instance = instance;
+    w->id = (style & WS_CHILD) ? reinterpret_cast<LONG_PTR>(menu) : 0;
+    w->rect = MakeRect(x, y, x + width, y + height);
+    w->owner = CurrentQueue();
+    Windows()[w->handle] = w;
+    if (parentWindow) {
+      w->parent = parentWindow->handle;
+      parentWindow->children.push_back(w->handle);
+    } else {
+      TopLevels().push_back(w->handle);
+      w->frame.assign(size_t(width) * height, 0xFFFFFF);
+      StartVideo();
+      CreateSdlWindow(w);
+    }
+  }
+  HWND hwnd = w->handle;
+
+  CREATESTRUCTA cs{};
+  cs.lpCreateParams = param;
+  cs.hInstance = instance;
+  cs.hMenu = menu;
+  cs.hwndParent = parent;
+  cs.cx = width;
+  cs.cy = height;
+  cs.x = x;
+  cs.y = y;
+  cs.style = static_cast<LONG>(style);
+  cs.lpszName = windowName;
+  cs.lpszClass = className;
+  cs.dwExStyle = exStyle;
+  if (!SendMessageA(hwnd, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs)) ||
+      SendMessageA(hwnd, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
+    DestroyWindow(hwnd);
+    return nullptr;
+  }
+  if (!IsWindow(hwnd)) return nullptr;
+  SendMessageA(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(ClientRectOf(w).right, ClientRectOf(w).bottom));
+  SendMessageA(hwnd, WM_MOVE, 0, MAKELPARAM(x, y));
+  if ((style & WS_VISIBLE) && IsWindow(hwnd)) ShowWindow(hwnd, SW_SHOW);
+  return IsWindow(hwnd) ? hwnd : nullptr;
+}
+
+BOOL WINAPI DestroyWindow(HWND hwnd) {
+  Window *w = FindWindow(hwnd);
+  if (!w || !OwnedHere(w)) return FALSE;
+  if (w->destroying) return TRUE;
+  if (w->style & WS_VISIBLE) ShowInternal(w, false, false);
+  if (!(w = FindWindow(hwnd))) return TRUE;
+  DestroyTree(w);
+  return TRUE;
+}
+
+BOOL WINAPI IsWindow(HWND hwnd) { return FindWindow(hwnd) != nullptr; }
+
+BOOL WINAPI IsWindowVisible(HWND hwnd) {
+  std::lock_guard<std::recursive_mutex> guard(gLock);
+  Window *w = FindWindow(hwnd);
+  return w && IsVisibleChain(w);
+}
+
+HWND WINAPI GetParent(HWND hwnd) {
+  Window *w = FindWindow(hwnd);
+  return w ? w->parent : nullptr;
+}
+
+BOOL WINAPI ShowWindow(HWND hwnd, int command) {
+  Window *w = FindWindow(hwnd);
+  if (!w || !OwnedHere(w)) return FALSE;
+  bool wasVisible = (w->style & WS_VISIBLE) != 0;
+  switch (command) {
+    case SW_HIDE: ShowInternal(w, false, false); break;
+    case SW_SHOWNORMAL:
+    case SW_SHOW:
+    case SW_RESTORE:
+    case SW_SHOWDEFAULT: ShowInternal(w, true, true); break;
+    case SW_SHOWNOACTIVATE:
+    case SW_SHOWNA: ShowInternal(w, true, false); break;
+    default: LAYER_UNSUPPORTED("show command", command); break;
+  }
+  return wasVisible;
+}
+
+BOOL WINAPI SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, int height, UINT flags) {
+  const UINT known = SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOREDRAW | SWP_NOACTIVATE |
+                     SWP_SHOWWINDOW | SWP_HIDEWINDOW | SWP_NOOWNERZORDER;
+  if (flags & ~known) LAYER_UNSUPPORTED("flags", flags & ~known);
+  Window *w = FindWindow(hwnd);
+  if (!w || !OwnedHere(w)) return FALSE;
+  RECT old = w->rect;
+  RECT now = old;
+  if (!(flags & SWP_NOMOVE)) {
+    now.right = x + (old.right - old.left);
+    now.bottom = y + (old.bottom - old.top);
+    now.left = x;
+    now.top = y;
+  }
+  if (!(flags & SWP_NOSIZE)) {
+    now.right = now.left + std::max(width, 0);
+    now.bottom = now.top + std::max(height, 0);
+  }
+  bool moved = now.left != old.left || now.top != old.top;
+  bool sized = (now.right - now.left) != (old.right - old.left) || (now.bottom - now.top) != (old.bottom - old.top);
+  bool restack = !(flags & SWP_NOZORDER);
+
+  if (moved || sized || restack) {
+    bool visible = IsVisibleChain(w);
+    Region before = (visible && w->IsChild()) ? ClipByChain(w, ShapeInFrame(w)) : Region();
+    {
+      std::lock_guard<std::recursive_mutex> guard(gLock);
+      w->rect = now;
+      if (!w->IsChild() && sized) {
+        w->frame.assign(size_t(w->Width()) * w->Height(), 0xFFFFFF);
+        w->dirty = MakeRect(0, 0, w->Width(), w->Height());
+      }
+      if (restack) {
+        std::vector<HWND> &list = w->IsChild() ? FindWindow(w->parent)->children : TopLevels();
+        if (insertAfter == HWND_BOTTOM) {
+          RaiseInList(list, hwnd, false);
+        } else if (insertAfter == HWND_TOP || insertAfter == HWND_TOPMOST || insertAfter == HWND_NOTOPMOST) {
+          RaiseInList(list, hwnd, true);
+        } else if (FindWindow(insertAfter) && insertAfter != hwnd) {
+          list.erase(std::find(list.begin(), list.end(), hwnd));
+          auto at = std::find(list.begin(), list.end(), insertAfter);
+          list.insert(at == list.end() ? list.end() : at, hwnd);  // just below insertAfter
+        }
+      }
+    }
+    if (!w->IsChild()) SyncSdlWindow(w);
+    if (visible && !(flags & SWP_NOREDRAW)) {
+      if (w->IsChild()) {
+        Region after = ClipByChain(w, ShapeInFrame(w));
+        ExposeArea(w, before.Subtract(after));
+        w->ncDirty = true;
+        InvalidateRegion(w, Region(ClientRectOf(w)), true, true);
+      } else if (sized) {
+        w->ncDirty = true;
+        DrawBorder(w);
+        InvalidateRegion(w, Region(ClientRectOf(w)), true, true);
+      }
+    }
+    if (sized && (w->cls->style & (CS_HREDRAW | CS_VREDRAW)))
+      InvalidateRegion(w, Region(ClientRectOf(w)), true, true);
+    if (moved) SendMessageA(hwnd, WM_MOVE, 0, MAKELPARAM(now.left, now.top));
+    if (sized && IsWindow(hwnd))
+      SendMessageA(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(ClientRectOf(w).right, ClientRectOf(w).bottom));
+  }
+  if (!IsWindow(hwnd)) return TRUE;
+  if (flags & SWP_SHOWWINDOW) ShowInternal(w, true, !(flags & SWP_NOACTIVATE));
+  if (flags & SWP_HIDEWINDOW) ShowInternal(w, false, false);
+  return TRUE;
+}
+
+BOOL WINAPI MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) {
+  return SetWindowPos(hwnd, nullptr, x, y, width, height,
+                      SWP_NOZORDER | SWP_NOACTIVATE | (repaint ? 0 : SWP_NOREDRAW));
+}
+
+BOOL WINAPI GetWindowRect(HWND hwnd, LPRECT rect) {
+  std::lock_guard<std::recursive_mutex> guard(gLock);
+  Window *w = FindWindow(hwnd);
+  if (!w || !rect) return FALSE;
+  Window *top = TopLevelOf(w);
+  POINT o = WindowOriginInFrame(w);
+  *rect = MakeRect(top->rect.left + o.x, top->rect.top + o.y, top->rect.left + o.x + w->Width(),
+                   top->rect.top + o.y + w->Height());
+  return TRUE;
+}
+
+BOOL WINAPI GetClientRect(HWND hwnd, LPRECT rect) {
+  Window *w = FindWindow(hwnd);
+  if (!w || !rect) return FALSE;
+  *rect = ClientRectOf(w);
+  return TRUE;
+}
+
+BOOL WINAPI ScreenToClient(HWND hwnd, LPPOINT point) {
+  std::lock_guard<std::recursive_mutex> guard(gLock);
+  Window *w = FindWindow(hwnd);
+  if (!w || !point) return FALSE;
+  POINT o = ClientOriginOnScreen(w);
+  point->x -= o.x;
+  point->y -= o.y;
+  return TRUE;
+}
+
+BOOL WINAPI ClientToScreen(HWND hwnd, LPPOINT point) {
+  std::lock_guard<std::recursive_mutex> guard(gLock);
+  Window *w = FindWindow(hwnd);
+  if (!w || !point) return FALSE;
+  POINT o = ClientOriginOnScreen(w);
+  point->x += o.x;
+  point->y += o.y;
+  return TRUE;
+}
+
+int WINAPI SetWindowRgn(HWND hwnd, HRGN region, BOOL redraw) {
+  Window *w = FindWindow(hwnd);
+  if (!w || !OwnedHere(w)) return 0;
+  RegionObject *r = region ? GetRegion(region) : nullptr;
+  if (region && !r) return 0;
+  bool visible = IsVisibleChain(w);
+  Region before = visible ? ClipByChain(w, ShapeInFrame(w)) : Region();
+  {
+    std::lock_guard<std::recursive_mutex> guard(gLock);
+    w->hasRegion = r != nullptr;
+    w->region = r ? r->region : Region();
+  }
+  // The region now belongs to the window.
+  if (region) DeleteObject(region);
+  if (visible && redraw) {
+    if (w->IsChild()) ExposeArea(w, before);
+    w->ncDirty = true;
+    InvalidateRegion(w, Region(ClientRectOf(w)), true, true);
+  }
+  return 1;
+}
+
+LONG_PTR WINAPI SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value) {
+  std::lock_guard<std::recursive_mutex> guard(gLock);
+  Window *w = FindWindow(hwnd);
+  if (!w) return 0;
+  LONG_PTR previous = 0;
+  switch (index) {
+    case GWLP_WNDPROC:
+      previous = reinterpret_cast<LONG_PTR>(w->proc);
+      w->proc = reinterpret_cast<WNDPROC>(value);
+      break;
+    case GWLP_USERDATA:
+      previous = w->userData;
+      w->userData = value;
+      break;
+    case GWLP_ID:
+      previous = w->id;
+      w->id = value;
+      break;
+    default: LAYER_UNSUPPORTED("index", index); break;
+  }
+  return previous;
+}
+
+LONG_PTR WINAPI GetWindowLongPtrA(HWND hwnd, int index) {
+  std::lock_guard<std::recursive_mutex> guard(gLock);
+  Window *w = FindWindow(hwnd);
+  if (!w) return 0;
+  switch (index) {
+    case GWLP_WNDPROC: return reinterpret_cast<LONG_PTR>(w->proc);
+    case GWLP_USERDATA: return w->userData;
+    case GWLP_ID: return w->id;
+    case GWLP_HINSTANCE: return reinterpret_cast<LONG_PTR>(w->instance);
+    case GWL_STYLE: return static_cast<LONG>(w->style);
+    case GWL_EXSTYLE: return static_cast<LONG>(w->exStyle);
+    default: LAYER_UNSUPPORTED("index", index); return 0;
+  }
+}
+
+BOOL WINAPI SetWindowTextA(HWND hwnd, LPCSTR text) {
+  if (!IsWindow(hwnd)) return FALSE;
+  return SendMessageA(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text)) != 0;
+}
+
+int WINAPI GetWindowTextA(HWND hwnd, LPSTR buffer, int size) {
+  if (!buffer || size <= 0) return 0;
+  buffer[0] = '\0';
+  if (!IsWindow(hwnd)) return 0;
+  return static_cast<int>(SendMessageA(hwnd, WM_GETTEXT, size, reinterpret_cast<LPARAM>(buffer)));
+}
+
+int WINAPI GetWindowTextLengthA(HWND hwnd) {
+  if (!IsWindow(hwnd)) return 0;
+  return static_cast<int>(SendMessageA(hwnd, WM_GETTEXTLENGTH, 0, 0));
+}
+
+BOOL WINAPI PtInRect(const RECT *rect, POINT point) {
+  return rect && point.x >= rect->left && point.x < rect->right && point.y >= rect->top &&
+         point.y < rect->bottom;
+}
+
+BOOL WINAPI SetRect(LPRECT rect, int left, int top, int right, int bottom) {
+  if (!rect) return FALSE;
+  *rect = MakeRect(left, top, right, bottom);
+  return TRUE;
+}
+
+BOOL WINAPI IntersectRect(LPRECT out, const RECT *a, const RECT *b) {
+  if (!out || !a || !b) return FALSE;
+  *out = RectIntersect(*a, *b);
+  return !RectEmpty(*out);
+}
+
+BOOL WINAPI OffsetRect(LPRECT rect, int dx, int dy) {
+  if (!rect) return FALSE;
+  rect->left += dx;
+  rect->right += dx;
+  rect->top += dy;
+  rect->bottom += dy;
+  return TRUE;
+}
+
+BOOL WINAPI IsRectEmpty(const RECT *rect) { return !rect || RectEmpty(*rect); }
+
+LRESULT WINAPI CallWindowProcA(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  return proc ? proc(hwnd, message, wParam, lParam) : 0;
+}
+
+LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  Window *w = FindWindow(hwnd);
+  if (!w) return 0;
+  switch (message) {
+    case WM_NCCREATE: {
+      auto *cs = reinterpret_cast<const CREATESTRUCTA *>(lParam);
+      if (cs && cs->lpszName && !IS_INTRESOURCE(cs->lpszName)) w->text = cs->lpszName;
+      SetTitle(w);
+      return TRUE;
+    }
+    case WM_CLOSE: DestroyWindow(hwnd); return 0;
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      BeginPaint(hwnd, &ps);
+      EndPaint(hwnd, &ps);
+      return 0;
+    }
+    case WM_ERASEBKGND: {
+      COLORREF colour;
+      if (!BrushColour(w->cls->background, &colour)) return 0;
+      Dc *dc = GetDcObject(reinterpret_cast<HDC>(wParam));
+      if (!dc) return 0;
+      FillDeviceRect(dc, ClientRectOf(w), colour);
+      return 1;
+    }
+    case WM_SETTEXT: {
+      auto *text = reinterpret_cast<const char *>(lParam);
+      w->text = text ? text : "";
+      SetTitle(w);
+      return TRUE;
+    }
+    case WM_GETTEXT: {
+      auto *buffer = reinterpret_cast<char *>(lParam);
+      if (!buffer || wParam == 0) return 0;
+      size_t n = std::min(w->text.size(), size_t(wParam) - 1);
+      w->text.copy(buffer, n);
+      buffer[n] = '\0';
+      return static_cast<LRESULT>(n);
+    }
+    case WM_GETTEXTLENGTH: return static_cast<LRESULT>(w->text.size());
+    case WM_SETCURSOR: {
+      if (w->IsChild() && w->parent && SendMessageA(w->parent, WM_SETCURSOR, wParam, lParam)) return TRUE;
+      if (LOWORD(lParam) != HTCLIENT) return FALSE;
+      Window *under = FindWindow(reinterpret_cast<HWND>(wParam));
+      if (!under || !under->cls->cursor) return FALSE;
+      SetCursor(under->cls->cursor);
+      return TRUE;
+    }
+    case WM_NCLBUTTONDOWN:
+      if (wParam == HTCAPTION) DragWindow(TopLevelOf(w));
+      return 0;
+    case WM_CTLCOLOREDIT:
+      SetTextColor(reinterpret_cast<HDC>(wParam), GetSysColor(COLOR_WINDOWTEXT));
+      SetBkColor(reinterpret_cast<HDC>(wParam), GetSysColor(COLOR_WINDOW));
+      return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
+    case WM_CTLCOLORSTATIC:
+      SetTextColor(reinterpret_cast<HDC>(wParam), GetSysColor(COLOR_WINDOWTEXT));
+      SetBkColor(reinterpret_cast<HDC>(wParam), GetSysColor(COLOR_BTNFACE));
+      return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+    case WM_GETFONT: return 0;
+    case WM_MOUSEACTIVATE: return 1;  // MA_ACTIVATE
+    case WM_NULL:
+    case WM_CREATE:
+    case WM_DESTROY:
+    case WM_NCDESTROY:
+    case WM_MOVE:
+    case WM_SIZE:
+    case WM_ACTIVATE:
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+    case WM_ENABLE:
+    case WM_SHOWWINDOW:
+    case WM_SETFONT:
+    case WM_WINDOWPOSCHANGING:
+    case WM_WINDOWPOSCHANGED:
+    case WM_NCMOUSEMOVE:
+    case WM_NCLBUTTONUP:
+    case WM_NCRBUTTONDOWN:
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+    case WM_CHAR:
+    case WM_SYSKEYDOWN:
+    case WM_SYSKEYUP:
+    case WM_SYSCHAR:
+    case WM_COMMAND:
+    case WM_TIMER:
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONUP:
+    case WM_CAPTURECHANGED:
+    case WM_CUT:
+    case WM_COPY:
+    case WM_PASTE:
+    case WM_CLEAR:
+      return 0;
+    default:
+      if (message >= WM_USER) return 0;
+      LAYER_UNSUPPORTED("message", message);
+      return 0;
+  }
+}
+
+int WINAPI GetSystemMetrics(int index);  // video.cpp

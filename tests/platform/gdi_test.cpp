@@ -1,0 +1,181 @@
+// Drawing: the three raster operations bit for bit, DIBs, clip regions and
+// object ownership.
+#include "fixture.h"
+
+namespace {
+
+// A memory context holding a w x h bitmap filled from 0x00RRGGBB values.
+struct MemoryPicture {
+  HDC dc;
+  HBITMAP bitmap;
+  HGDIOBJ old;
+  MemoryPicture(int w, int h, uint32_t fill) {
+    HDC screen = GetDC(nullptr);
+    dc = CreateCompatibleDC(screen);
+    bitmap = CreateCompatibleBitmap(screen, w, h);
+    ReleaseDC(nullptr, screen);
+    old = SelectObject(dc, bitmap);
+    RECT r{0, 0, w, h};
+    HBRUSH b = CreateSolidBrush(RGB(fill >> 16, (fill >> 8) & 0xFF, fill & 0xFF));
+    FillRect(dc, &r, b);
+    DeleteObject(b);
+  }
+  ~MemoryPicture() {
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+  }
+};
+
+uint32_t Rgb(COLORREF c) { return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c); }
+
+class Drawing : public LayerTest {};
+
+TEST_F(Drawing, RasterOperationsAreExactOnEveryBit) {
+  const uint32_t values[] = {0x000000, 0xFFFFFF, 0x12AB34, 0xF0F00F, 0x808080, 0x7F7F7F, 0x010203, 0xFEDCBA};
+  struct Op {
+    DWORD rop;
+    const char *name;
+    uint32_t (*expect)(uint32_t d, uint32_t s);
+  } ops[] = {
+      {SRCCOPY, "SRCCOPY", [](uint32_t, uint32_t s) { return s; }},
+      {SRCAND, "SRCAND", [](uint32_t d, uint32_t s) { return d & s; }},
+      {MERGEPAINT, "MERGEPAINT", [](uint32_t d, uint32_t s) { return (d | ~s) & 0xFFFFFF; }},
+  };
+  for (const Op &op : ops)
+    for (uint32_t d : values)
+      for (uint32_t s : values) {
+        MemoryPicture dst(3, 2, d), src(3, 2, s);
+        ASSERT_TRUE(BitBlt(dst.dc, 1, 0, 1, 1, src.dc, 2, 1, op.rop));
+        EXPECT_EQ(Rgb(GetPixel(dst.dc, 1, 0)), op.expect(d, s))
+            << op.name << " dst " << std::hex << d << " src " << s;
+        EXPECT_EQ(Rgb(GetPixel(dst.dc, 0, 0)), d) << op.name << ": outside the transfer";
+        EXPECT_EQ(Rgb(GetPixel(dst.dc, 1, 1)), d) << op.name << ": outside the transfer";
+      }
+}
+
+TEST_F(Drawing, MaskThenPictureLeavesTheBackgroundWhereTheMaskIsWhite) {
+  // The game's masked sprites: MERGEPAINT the mask, then SRCAND the picture.
+  MemoryPicture target(2, 1, 0x336699);
+  MemoryPicture mask(2, 1, 0xFFFFFF), picture(2, 1, 0xFFFFFF);
+  SetPixel(mask.dc, 0, 0, RGB(0, 0, 0));        // opaque at x 0
+  SetPixel(picture.dc, 0, 0, RGB(200, 10, 20));  // the picture there
+  BitBlt(target.dc, 0, 0, 2, 1, mask.dc, 0, 0, MERGEPAINT);
+  BitBlt(target.dc, 0, 0, 2, 1, picture.dc, 0, 0, SRCAND);
+  EXPECT_EQ(GetPixel(target.dc, 0, 0), RGB(200, 10, 20));
+  EXPECT_EQ(GetPixel(target.dc, 1, 0), RGB(0x33, 0x66, 0x99));
+}
+
+TEST_F(Drawing, TopDownAndBottomUpDibsWithPaddedRows) {
+  // 3 x 2 pixels, 24 bits: 9 bytes of pixels and 3 of padding a row.
+  const uint8_t rows[2][12] = {{1, 2, 3, 4, 5, 6, 7, 8, 9, 0xEE, 0xEE, 0xEE},
+                               {10, 11, 12, 13, 14, 15, 16, 17, 18, 0xEE, 0xEE, 0xEE}};
+  for (bool topDown : {true, false}) {
+    SCOPED_TRACE(topDown ? "top-down" : "bottom-up");
+    MemoryPicture pic(3, 2, 0);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = 3;
+    info.bmiHeader.biHeight = topDown ? -2 : 2;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 24;
+    EXPECT_EQ(SetDIBitsToDevice(pic.dc, 0, 0, 3, 2, 0, 0, 0, 2, rows, &info, DIB_RGB_COLORS), 2);
+    int firstRow = topDown ? 0 : 1;  // the stored row that shows at the top
+    EXPECT_EQ(GetPixel(pic.dc, 0, 0), RGB(rows[firstRow][2], rows[firstRow][1], rows[firstRow][0]));
+    EXPECT_EQ(GetPixel(pic.dc, 2, 0), RGB(rows[firstRow][8], rows[firstRow][7], rows[firstRow][6]));
+    EXPECT_EQ(GetPixel(pic.dc, 1, 1), RGB(rows[1 - firstRow][5], rows[1 - firstRow][4], rows[1 - firstRow][3]));
+  }
+}
+
+TEST_F(Drawing, ClipRegionLimitsTransfersAndCanBeRemoved) {
+  // The help text: a 500 x 280 transfer at (72, 100) through the clip
+  // window (74, 145)-(574, 425) changes x 74..571 and y 145..379 only.
+  MemoryPicture target(650, 517, 0xFFFFFF), text(500, 2400, 0x000000);
+  HRGN clip = CreateRectRgn(74, 145, 574, 425);
+  EXPECT_EQ(SelectClipRgn(target.dc, clip), SIMPLEREGION);
+  DeleteObject(clip);  // the context keeps its own copy
+  BitBlt(target.dc, 72, 100, 500, 280, text.dc, 0, 5, SRCAND);
+  auto changed = [&](int x, int y) { return GetPixel(target.dc, x, y) == RGB(0, 0, 0); };
+  EXPECT_TRUE(changed(74, 145));
+  EXPECT_TRUE(changed(571, 379));
+  EXPECT_FALSE(changed(73, 200));
+  EXPECT_FALSE(changed(572, 200));
+  EXPECT_FALSE(changed(300, 144));
+  EXPECT_FALSE(changed(300, 380));
+  SelectClipRgn(target.dc, nullptr);
+  BitBlt(target.dc, 0, 0, 10, 10, text.dc, 0, 0, SRCCOPY);
+  EXPECT_TRUE(changed(0, 0));
+}
+
+TEST_F(Drawing, OverlappingTransferWithinOneBitmap) {
+  MemoryPicture pic(4, 1, 0);
+  for (int x = 0; x < 4; x++) SetPixel(pic.dc, x, 0, RGB(x + 1, 0, 0));
+  BitBlt(pic.dc, 1, 0, 3, 1, pic.dc, 0, 0, SRCCOPY);
+  EXPECT_EQ(GetPixel(pic.dc, 0, 0), RGB(1, 0, 0));
+  EXPECT_EQ(GetPixel(pic.dc, 1, 0), RGB(1, 0, 0));
+  EXPECT_EQ(GetPixel(pic.dc, 2, 0), RGB(2, 0, 0));
+  EXPECT_EQ(GetPixel(pic.dc, 3, 0), RGB(3, 0, 0));
+}
+
+TEST_F(Drawing, SelectedBitmapCannotBeDeletedAndStockObjectsSurvive) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP b = CreateCompatibleBitmap(dc, 4, 4);
+  HGDIOBJ old = SelectObject(dc, b);
+  ASSERT_NE(old, nullptr);
+  EXPECT_FALSE(DeleteObject(b));
+  HDC other = CreateCompatibleDC(nullptr);
+  EXPECT_EQ(SelectObject(other, b), nullptr) << "a bitmap is in one context at a time";
+  SelectObject(dc, old);
+  EXPECT_TRUE(DeleteObject(b));
+  EXPECT_FALSE(DeleteObject(b));
+  HGDIOBJ font = GetStockObject(DEFAULT_GUI_FONT);
+  ASSERT_NE(font, nullptr);
+  EXPECT_TRUE(DeleteObject(font));
+  EXPECT_EQ(GetStockObject(DEFAULT_GUI_FONT), font);
+  EXPECT_NE(SelectObject(other, font), nullptr);
+  DeleteDC(dc);
+  DeleteDC(other);
+  EXPECT_FALSE(DeleteDC(dc));
+}
+
+TEST_F(Drawing, BrushSelectedIntoAContextCanBeSwapped) {
+  // What a WM_CTLCOLOREDIT handler does: select a new brush, delete the old.
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBRUSH first = CreateSolidBrush(RGB(1, 2, 3));
+  HGDIOBJ stock = SelectObject(dc, first);
+  EXPECT_TRUE(DeleteObject(stock));  // a stock brush: nothing happens
+  HBRUSH second = CreateSolidBrush(RGB(4, 5, 6));
+  EXPECT_EQ(SelectObject(dc, second), first);
+  EXPECT_TRUE(DeleteObject(first));
+  DeleteDC(dc);
+  DeleteObject(second);
+}
+
+TEST_F(Drawing, RoundRectRegionCutsItsCorners) {
+  HRGN r = CreateRoundRectRgn(0, 0, 432, 98, 9, 9);
+  EXPECT_FALSE(PtInRegion(r, 0, 0));
+  EXPECT_FALSE(PtInRegion(r, 431, 97));
+  EXPECT_FALSE(PtInRegion(r, 431, 0));
+  EXPECT_FALSE(PtInRegion(r, 0, 97));
+  EXPECT_TRUE(PtInRegion(r, 4, 0)) << "the top edge starts after the corner";
+  EXPECT_TRUE(PtInRegion(r, 0, 49));
+  EXPECT_TRUE(PtInRegion(r, 431, 49));
+  EXPECT_TRUE(PtInRegion(r, 216, 97));
+  EXPECT_FALSE(PtInRegion(r, 432, 49)) << "right edge excluded";
+  RECT box;
+  EXPECT_EQ(GetRgnBox(r, &box), COMPLEXREGION);
+  EXPECT_EQ(box.right, 432);
+  EXPECT_EQ(box.bottom, 98);
+  HRGN hole = CreateRectRgn(100, 0, 200, 98);
+  EXPECT_EQ(CombineRgn(r, r, hole, RGN_DIFF), COMPLEXREGION);
+  EXPECT_FALSE(PtInRegion(r, 150, 49));
+  EXPECT_TRUE(PtInRegion(r, 250, 49));
+  OffsetRgn(r, 10, 0);
+  EXPECT_TRUE(PtInRegion(r, 100, 49));
+  EXPECT_FALSE(PtInRegion(r, 115, 49));
+  EXPECT_TRUE(PtInRegion(r, 215, 49));
+  DeleteObject(r);
+  DeleteObject(hole);
+}
+
+}  // namespace

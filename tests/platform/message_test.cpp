@@ -1,0 +1,292 @@
+// The message queue: what comes first, sends across threads, timers, quit.
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+#include "fixture.h"
+#include "layer.h"
+
+namespace {
+
+constexpr UINT MSG_A = WM_USER + 1;
+constexpr UINT MSG_B = WM_USER + 2;
+constexpr UINT MSG_BACK = WM_USER + 3;
+
+using testsupport::PumpPending;
+using testsupport::PumpUntil;
+
+size_t PendingSends() {
+  std::lock_guard<std::recursive_mutex> guard(layer::gLock);
+  return layer::CurrentQueue()->sent.size();
+}
+
+TEST(NoWindow, EveryCallFailsHarmlessly) {
+  HWND bogus = reinterpret_cast<HWND>(0x1234);
+  for (HWND w : {HWND(nullptr), bogus}) {
+    SCOPED_TRACE(w ? "unknown handle" : "null handle");
+    EXPECT_FALSE(InvalidateRect(w, nullptr, TRUE));
+    EXPECT_FALSE(ValidateRect(w, nullptr));
+    EXPECT_FALSE(UpdateWindow(w));
+    EXPECT_EQ(SetTimer(w, 1, 100, nullptr), 0u);
+    EXPECT_FALSE(KillTimer(w, 1));
+    EXPECT_EQ(SendMessageA(w, MSG_A, 0, 0), 0);
+    EXPECT_FALSE(ShowWindow(w, SW_SHOW));
+    EXPECT_FALSE(MoveWindow(w, 0, 0, 10, 10, TRUE));
+    EXPECT_FALSE(DestroyWindow(w));
+    EXPECT_FALSE(IsWindow(w));
+    RECT r;
+    EXPECT_FALSE(GetWindowRect(w, &r));
+    PAINTSTRUCT ps;
+    EXPECT_EQ(BeginPaint(w, &ps), nullptr);
+    char text[8];
+    EXPECT_EQ(GetWindowTextA(w, text, sizeof text), 0);
+    EXPECT_STREQ(text, "");
+  }
+  EXPECT_FALSE(PostMessageA(bogus, MSG_A, 0, 0));
+  EXPECT_FALSE(IsWindow(reinterpret_cast<HWND>(0x1234)));
+}
+
+class Messages : public LayerTest {};
+
+TEST_F(Messages, CreateRunsInsideCreationAndCanRefuseIt) {
+  bool sawWindow = false;
+  handlers[WM_CREATE] = [&](HWND w, WPARAM, LPARAM lp) -> LRESULT {
+    auto *cs = reinterpret_cast<CREATESTRUCTA *>(lp);
+    sawWindow = IsWindow(w) && cs->cx == 120 && cs->cy == 90;
+    return 0;
+  };
+  HWND w = MakeTop(120, 90);
+  ASSERT_NE(w, nullptr);
+  EXPECT_TRUE(sawWindow);
+  ASSERT_EQ(Of(WM_NCCREATE).size(), 1u);
+  EXPECT_EQ(received[0].message, UINT(WM_NCCREATE));
+  EXPECT_EQ(received[1].message, UINT(WM_CREATE));
+
+  handlers[WM_CREATE] = [](HWND, WPARAM, LPARAM) -> LRESULT { return -1; };
+  received.clear();
+  EXPECT_EQ(MakeTop(), nullptr);
+  EXPECT_EQ(Of(WM_DESTROY).size(), 1u);  // the refused window is destroyed
+  DestroyWindow(w);
+}
+
+TEST_F(Messages, SendOnOwnThreadRunsAtOnceAheadOfPosted) {
+  HWND w = MakeTop();
+  PumpPending();
+  received.clear();
+  EXPECT_TRUE(PostMessageA(w, MSG_A, 1, 0));
+  handlers[MSG_B] = [](HWND, WPARAM wp, LPARAM) -> LRESULT { return LRESULT(wp * 2); };
+  EXPECT_EQ(SendMessageA(w, MSG_B, 21, 0), 42);
+  ASSERT_EQ(received.size(), 1u);  // the post waits for the loop
+  PumpPending();
+  ASSERT_EQ(received.size(), 2u);
+  EXPECT_EQ(received[1].message, MSG_A);
+  DestroyWindow(w);
+}
+
+TEST_F(Messages, PostedMessagesKeepTheirOrderAndQuitComesLast) {
+  HWND w = MakeTop();
+  PumpPending();
+  received.clear();
+  for (int i = 0; i < 5; i++) PostMessageA(w, MSG_A, WPARAM(i), 0);
+  PostQuitMessage(7);
+  PostMessageA(w, MSG_B, 0, 0);  // posted after the quit request, still handled before it
+  MSG m;
+  std::vector<UINT> got;
+  while (GetMessageA(&m, nullptr, 0, 0)) {
+    got.push_back(m.message == MSG_A ? UINT(m.wParam) : m.message);
+    DispatchMessageA(&m);
+  }
+  EXPECT_EQ(m.wParam, 7u);
+  EXPECT_EQ(got, (std::vector<UINT>{0, 1, 2, 3, 4, MSG_B}));
+  DestroyWindow(w);
+}
+
+TEST_F(Messages, SentFromAnotherThreadIsHandledBeforeWhatWasPosted) {
+  HWND w = MakeTop();
+  PumpPending();
+  std::vector<UINT> order;
+  handlers[MSG_A] = [&](HWND, WPARAM, LPARAM) -> LRESULT { order.push_back(MSG_A); return 0; };
+  handlers[MSG_B] = [&](HWND, WPARAM, LPARAM) -> LRESULT { order.push_back(MSG_B); return 99; };
+  std::atomic<LRESULT> result{0};
+  std::thread sender([&] {
+    PostMessageA(w, MSG_A, 0, 0);
+    result = SendMessageA(w, MSG_B, 0, 0);
+  });
+  // The post and the send are both queued before this thread looks.
+  for (int i = 0; i < 10000 && PendingSends() == 0; i++) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_EQ(PendingSends(), 1u);
+  PumpUntil([&] { return order.size() == 2; });
+  sender.join();
+  EXPECT_EQ(order, (std::vector<UINT>{MSG_B, MSG_A}));
+  EXPECT_EQ(result.load(), 99);
+  DestroyWindow(w);
+}
+
+// Threads that own a window of their own send to the UI window, whose
+// handler sends back to the sender's window while the sender is blocked:
+// each side must keep handling what is sent to it while it waits.
+TEST_F(Messages, CrossThreadSendsUnderLoadDoNotDeadlock) {
+  HWND ui = MakeTop();
+  PumpPending();
+  constexpr int THREADS = 4, SENDS = 300;
+  std::atomic<int> handledBack{0};
+  handlers[MSG_A] = [](HWND, WPARAM wp, LPARAM lp) -> LRESULT {
+    // Ask the sender's own window; it answers while its thread is blocked.
+    return SendMessageA(reinterpret_cast<HWND>(lp), MSG_BACK, wp, 0) + 1;
+  };
+  std::atomic<int> done{0};
+  std::atomic<long> total{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < THREADS; t++)
+    threads.emplace_back([&, t] {
+      HWND mine = MakeTop(10, 10, WS_POPUP);  // hidden, owned by this thread
+      // The window procedure is shared; MSG_BACK goes to DefWindowProc
+      // unless handled, so answer through a subclass.
+      static std::mutex subclassLock;
+      {
+        std::lock_guard<std::mutex> guard(subclassLock);
+        SetWindowLongPtrA(mine, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(+[](HWND h, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+          if (m == MSG_BACK) return LRESULT(wp * 10);
+          return DefWindowProcA(h, m, wp, lp);
+        }));
+      }
+      for (int i = 0; i < SENDS; i++) {
+        total += SendMessageA(ui, MSG_A, WPARAM(t * 1000 + i), reinterpret_cast<LPARAM>(mine));
+        handledBack++;
+      }
+      DestroyWindow(mine);
+      done++;
+    });
+  bool finished = PumpUntil([&] { return done == THREADS; }, 60000);
+  for (auto &th : threads) th.join();
+  ASSERT_TRUE(finished);
+  long expected = 0;
+  for (int t = 0; t < THREADS; t++)
+    for (int i = 0; i < SENDS; i++) expected += (t * 1000 + i) * 10 + 1;
+  EXPECT_EQ(total.load(), expected);
+  EXPECT_EQ(handledBack.load(), THREADS * SENDS);
+  DestroyWindow(ui);
+}
+
+TEST_F(Messages, WindowsEndWithTheirThread) {
+  HWND orphan = nullptr;
+  bool alive = false;
+  std::thread owner([&] {
+    orphan = MakeTop(10, 10, WS_POPUP);
+    alive = IsWindow(orphan);
+  });
+  owner.join();
+  EXPECT_TRUE(alive);
+  EXPECT_FALSE(IsWindow(orphan));
+  EXPECT_EQ(SendMessageA(orphan, MSG_A, 0, 0), 0);
+}
+
+TEST_F(Messages, TimerFiresAfterItsPeriodAndRestartsWhenSetAgain) {
+  testsupport::UseManualClock(true);
+  HWND w = MakeTop();
+  PumpPending();
+  received.clear();
+  auto timers = [&] { return Of(WM_TIMER, w).size(); };
+  ASSERT_EQ(SetTimer(w, 3, 100, nullptr), 3u);
+  testsupport::AdvanceClock(60);
+  PumpPending();
+  EXPECT_EQ(timers(), 0u);
+  SetTimer(w, 3, 100, nullptr);  // restarts: due 100 ms from now, not 40
+  testsupport::AdvanceClock(60);
+  PumpPending();
+  EXPECT_EQ(timers(), 0u);
+  testsupport::AdvanceClock(40);
+  PumpPending();
+  ASSERT_EQ(timers(), 1u);
+  EXPECT_EQ(Of(WM_TIMER, w)[0].wParam, 3u);
+
+  SetTimer(w, 3, 300, nullptr);  // a new period
+  testsupport::AdvanceClock(200);
+  PumpPending();
+  EXPECT_EQ(timers(), 1u);
+  testsupport::AdvanceClock(100);
+  PumpPending();
+  EXPECT_EQ(timers(), 2u);
+
+  testsupport::AdvanceClock(3000);  // ten periods late: it fires once
+  PumpPending();
+  EXPECT_EQ(timers(), 3u);
+
+  EXPECT_TRUE(KillTimer(w, 3));
+  EXPECT_FALSE(KillTimer(w, 3));
+  testsupport::AdvanceClock(5000);
+  PumpPending();
+  EXPECT_EQ(timers(), 3u);
+  DestroyWindow(w);
+}
+
+TEST_F(Messages, TimersComeAfterPostedMessages) {
+  testsupport::UseManualClock(true);
+  HWND w = MakeTop();
+  PumpPending();
+  received.clear();
+  SetTimer(w, 1, 10, nullptr);
+  testsupport::AdvanceClock(20);
+  PostMessageA(w, MSG_A, 0, 0);
+  MSG m;
+  ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(m.message, MSG_A);
+  ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(m.message, UINT(WM_TIMER));
+  EXPECT_FALSE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
+  DestroyWindow(w);
+}
+
+TEST_F(Messages, RealTimerEventuallyFires) {
+  HWND w = MakeTop();
+  SetTimer(w, 9, 20, nullptr);
+  EXPECT_TRUE(PumpUntil([&] { return !Of(WM_TIMER, w).empty(); }, 5000));
+  DestroyWindow(w);
+}
+
+TEST_F(Messages, SubclassingAndCallWindowProc) {
+  HWND w = MakeTop();
+  static WNDPROC original;
+  static int seen;
+  seen = 0;
+  original = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(
+      w, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(+[](HWND h, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+        if (m == MSG_A) seen++;
+        return CallWindowProcA(original, h, m, wp, lp);
+      })));
+  ASSERT_NE(original, nullptr);
+  handlers[MSG_A] = [](HWND, WPARAM, LPARAM) -> LRESULT { return 5; };
+  EXPECT_EQ(SendMessageA(w, MSG_A, 0, 0), 5);
+  EXPECT_EQ(seen, 1);
+  EXPECT_EQ(Of(MSG_A).size(), 1u);  // the original procedure ran too
+  SetWindowLongPtrA(w, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original));
+  SendMessageA(w, MSG_A, 0, 0);
+  EXPECT_EQ(seen, 1);
+  DestroyWindow(w);
+}
+
+TEST_F(Messages, DestroyTellsTheWindowThenItsChildren) {
+  HWND top = MakeTop();
+  HWND a = MakeChild(top, 0, 0, 10, 10);
+  HWND b = MakeChild(a, 0, 0, 5, 5);
+  received.clear();
+  EXPECT_TRUE(DestroyWindow(top));
+  std::vector<HWND> destroyed, finished;
+  for (auto &r : received) {
+    if (r.message == WM_DESTROY) destroyed.push_back(r.window);
+    if (r.message == WM_NCDESTROY) finished.push_back(r.window);
+  }
+  EXPECT_EQ(destroyed, (std::vector<HWND>{top, a, b}));
+  EXPECT_EQ(finished, (std::vector<HWND>{b, a, top}));
+  EXPECT_FALSE(IsWindow(top));
+  EXPECT_FALSE(IsWindow(a));
+  EXPECT_FALSE(IsWindow(b));
+}
+
+TEST_F(Messages, CloseDestroysByDefault) {
+  HWND w = MakeTop();
+  SendMessageA(w, WM_CLOSE, 0, 0);
+  EXPECT_FALSE(IsWindow(w));
+}
+
+}  // namespace
