@@ -1,0 +1,173 @@
+// Test peers over loopback: raw connections that speak whole packets
+// through the socket layer, and inboxes for NetComm clients' handlers.
+// Every wait has a generous limit; nothing depends on timing luck.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "net/net_comm.h"
+#include "net/packet.h"
+#include "platform.h"
+
+constexpr int WAIT_MS = 10000;
+
+class RawPeer {
+ public:
+  RawPeer() {
+    WSADATA data;
+    WSAStartup(MAKEWORD(1, 1), &data);
+  }
+  ~RawPeer() {
+    Close();
+    WSACleanup();
+  }
+  bool Connect(int port) {
+    s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in address;
+    std::memset(&address, 0, sizeof address);
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<u_short>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return connect(s, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+  }
+  void Close() {
+    if (s != INVALID_SOCKET) closesocket(s);
+    s = INVALID_SOCKET;
+  }
+  bool SendBytes(const BYTE *bytes, int length) {
+    return send(s, reinterpret_cast<const char *>(bytes), length, 0) == length;
+  }
+  bool Send(int type, const char *text = "", int x = 0, int y = 0) {
+    NetPacket packet;
+    MakeTextPacket(&packet, type, text);
+    packet.x = x;
+    packet.y = y;
+    BYTE wire[NET_PACKET_SIZE];
+    EncodePacket(&packet, wire);
+    return SendBytes(wire, NET_PACKET_SIZE);
+  }
+  // The next whole packet, or false when none comes within the limit or the
+  // link ends.
+  bool Receive(NetPacket *packet, int timeoutMs = WAIT_MS) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+      if (Next(packet)) return true;
+      if (!ReadSome(deadline)) return false;
+    }
+  }
+  // True once the relay has ended the link (after any packets still queued).
+  bool WaitClosed(int timeoutMs = WAIT_MS) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (ReadSome(deadline)) {
+    }
+    return ended;
+  }
+  // Receives packets until one of the type arrives; false if the link ends
+  // or the limit passes first.
+  bool ReceiveType(int type, NetPacket *packet, int timeoutMs = WAIT_MS) {
+    while (Receive(packet, timeoutMs))
+      if (packet->type == type) return true;
+    return false;
+  }
+
+  SOCKET s = INVALID_SOCKET;
+  bool ended = false;
+
+ private:
+  bool ReadSome(std::chrono::steady_clock::time_point deadline) {
+    if (ended || s == INVALID_SOCKET) return false;
+    auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() < 0) return false;
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(s, &readable);
+    timeval limit{static_cast<long>(left.count() / 1000000), static_cast<long>(left.count() % 1000000)};
+    if (select(0, &readable, nullptr, nullptr, &limit) <= 0) return false;
+    BYTE buffer[1500];
+    int n = recv(s, reinterpret_cast<char *>(buffer), sizeof buffer, 0);
+    if (n <= 0) {
+      ended = true;
+      return false;
+    }
+    int used = 0;
+    while (used < n) {
+      used += assembler.Feed(buffer + used, n - used);
+      NetPacket packet;
+      while (assembler.Next(&packet)) queue.push_back(packet);
+    }
+    return true;
+  }
+
+ public:
+  // Packets already read, served before anything new.
+  bool Next(NetPacket *packet) {
+    if (queue.empty()) return false;
+    *packet = queue.front();
+    queue.erase(queue.begin());
+    return true;
+  }
+
+ private:
+  PacketAssembler assembler;
+  std::vector<NetPacket> queue;
+};
+
+// What a NetComm client's handler has been given, one inbox per handler.
+struct Inbox {
+  std::mutex lock;
+  std::condition_variable changed;
+  std::vector<NetPacket> packets;
+  std::vector<int> lengths;
+
+  void Push(const NetPacket *packet, int length) {
+    std::lock_guard<std::mutex> hold(lock);
+    packets.push_back(*packet);
+    lengths.push_back(length);
+    changed.notify_all();
+  }
+  bool WaitCount(size_t count, int timeoutMs = WAIT_MS) {
+    std::unique_lock<std::mutex> hold(lock);
+    return changed.wait_for(hold, std::chrono::milliseconds(timeoutMs), [&] { return packets.size() >= count; });
+  }
+  size_t Count() {
+    std::lock_guard<std::mutex> hold(lock);
+    return packets.size();
+  }
+  NetPacket At(size_t i) {
+    std::lock_guard<std::mutex> hold(lock);
+    return packets.at(i);
+  }
+  void Clear() {
+    std::lock_guard<std::mutex> hold(lock);
+    packets.clear();
+    lengths.clear();
+  }
+};
+
+extern Inbox inboxes[4];
+template <int N>
+void ToInbox(NetPacket *packet, int length) {
+  inboxes[N].Push(packet, length);
+}
+
+// Waits until the condition holds, polling; for state that has no event.
+template <typename Condition>
+bool WaitUntil(Condition condition, int timeoutMs = WAIT_MS) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    Sleep(2);
+  }
+  return true;
+}
+
+inline std::string StatusOf(NetComm &comm) {
+  char text[STATUS_SIZE];
+  comm.CopyStatus(text, sizeof text);
+  return text;
+}

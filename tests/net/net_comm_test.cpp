@@ -1,0 +1,498 @@
+// The endpoint over loopback: a real relay, raw peers and NetComm clients.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <string>
+#include <thread>
+
+#include "loopback.h"
+#include "net/net_comm.h"
+
+Inbox inboxes[4];
+
+namespace {
+
+const char *const HOST_TEXT = "服务器创建成功, 服务器名称是:hostbox ";
+const char *const GUEST_TEXT = "客户成功连接,客户机名称是:guestbox ";
+const char *const WATCHER_TEXT = "观战者连接成功,观战者机器名称是 watchbox ";
+const char *const LINK_LOST_TEXT = "网络连接错误，网络连接关闭!!!";
+
+class RelayTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (Inbox &inbox : inboxes) inbox.Clear();
+    ASSERT_TRUE(relay.Listen(0));
+    port = relay.ListeningPort();
+    ASSERT_NE(0, port);
+  }
+
+  // Connects and says hello; a guest or watcher is first given the
+  // history, then everyone (itself included) its hello as text.
+  void Join(RawPeer &peer, int helloType, const char *text, NetPacket *history = nullptr) {
+    ASSERT_TRUE(peer.Connect(port));
+    ASSERT_TRUE(peer.Send(helloType, text));
+    NetPacket packet;
+    if (helloType != PKT_HOST_HELLO) {
+      ASSERT_TRUE(peer.Receive(&packet));
+      ASSERT_EQ(PKT_HISTORY, packet.type);
+      if (history) *history = packet;
+    }
+    ExpectText(peer, text);
+  }
+
+  static void ExpectText(RawPeer &peer, const char *text) {
+    NetPacket packet;
+    ASSERT_TRUE(peer.Receive(&packet)) << "waiting for " << text;
+    EXPECT_EQ(PKT_TEXT, packet.type) << "waiting for " << text;
+    EXPECT_STREQ(text, packet.data);
+  }
+
+  static void ExpectMove(RawPeer &peer, int type, int x, int y) {
+    NetPacket packet;
+    ASSERT_TRUE(peer.Receive(&packet));
+    EXPECT_EQ(type, packet.type);
+    if (type == PKT_MOVE) {
+      EXPECT_EQ(x, packet.x);
+      EXPECT_EQ(y, packet.y);
+    }
+  }
+
+  RelayState State() {
+    RelayState state;
+    relay.CopyRelayState(&state);
+    return state;
+  }
+
+  NetComm relay{nullptr};
+  int port = 0;
+};
+
+TEST_F(RelayTest, PlayersAndWatchersPlayAndChatThroughTheRelay) {
+  RawPeer host, guest, watcher;
+  Join(host, PKT_HOST_HELLO, HOST_TEXT);
+  ASSERT_TRUE(host.Send(PKT_MOVE, "", 7, 7));
+  ExpectMove(host, PKT_MOVE, 7, 7);
+
+  NetPacket history;
+  Join(guest, PKT_GUEST_HELLO, GUEST_TEXT, &history);
+  EXPECT_EQ(1, history.x);
+  EXPECT_EQ(1, history.y);
+  EXPECT_EQ(7, history.data[0]);
+  EXPECT_EQ(7, history.data[1]);
+  ExpectText(host, GUEST_TEXT);
+
+  Join(watcher, PKT_WATCHER_HELLO, WATCHER_TEXT, &history);
+  EXPECT_EQ(1, history.x);
+  ExpectText(host, WATCHER_TEXT);
+  ExpectText(guest, WATCHER_TEXT);
+
+  // Dropped packets reach nobody: the marker behind them arrives first.
+  ASSERT_TRUE(watcher.Send(PKT_MOVE, "", 3, 3));
+  ASSERT_TRUE(host.Send(PKT_UNDO));  // only the player to move may take back
+  ASSERT_TRUE(host.Send(PKT_MOVE, "", 8, 8));  // not the host's turn
+  ASSERT_TRUE(watcher.Send(PKT_TEXT, "marker one"));
+  for (RawPeer *peer : {&host, &guest, &watcher}) ExpectText(*peer, "marker one");
+
+  ASSERT_TRUE(guest.Send(PKT_MOVE, "", 8, 8));
+  for (RawPeer *peer : {&host, &guest, &watcher}) ExpectMove(*peer, PKT_MOVE, 8, 8);
+  ASSERT_TRUE(host.Send(PKT_UNDO));
+  for (RawPeer *peer : {&host, &guest, &watcher}) ExpectMove(*peer, PKT_UNDO, 0, 0);
+  EXPECT_EQ(1, State().moveCount);
+
+  // The end of a game empties the history and is not forwarded.
+  ASSERT_TRUE(host.Send(PKT_GAME_OVER));
+  ASSERT_TRUE(host.Send(PKT_MOVE, "", 0, 0));
+  for (RawPeer *peer : {&host, &guest, &watcher}) ExpectMove(*peer, PKT_MOVE, 0, 0);
+  RelayState state = State();
+  EXPECT_EQ(1, state.moveCount);
+  EXPECT_EQ(0, state.moves[0][0]);
+  EXPECT_EQ(0, state.moves[0][1]);
+}
+
+// Nothing is forwarded to a connection before its hello, so a joining peer
+// learns of each move exactly once, from its history.
+TEST_F(RelayTest, ANewConnectionHearsNothingBeforeItsHistory) {
+  RawPeer host, late;
+  ASSERT_TRUE(late.Connect(port));
+  Join(host, PKT_HOST_HELLO, HOST_TEXT);
+  ASSERT_TRUE(host.Send(PKT_MOVE, "", 4, 5));
+  ExpectMove(host, PKT_MOVE, 4, 5);
+  ASSERT_TRUE(host.Send(PKT_TEXT, "chat before the hello"));
+  ExpectText(host, "chat before the hello");
+
+  ASSERT_TRUE(late.Send(PKT_WATCHER_HELLO, WATCHER_TEXT));
+  NetPacket packet;
+  ASSERT_TRUE(late.Receive(&packet));
+  ASSERT_EQ(PKT_HISTORY, packet.type);
+  EXPECT_EQ(1, packet.x);
+  EXPECT_EQ(4, packet.data[0]);
+  EXPECT_EQ(5, packet.data[1]);
+  ExpectText(late, WATCHER_TEXT);
+}
+
+TEST_F(RelayTest, ASecondHostOrGuestIsRefusedAndNothingElseChanges) {
+  RawPeer host, guest;
+  Join(host, PKT_HOST_HELLO, HOST_TEXT);
+  Join(guest, PKT_GUEST_HELLO, GUEST_TEXT);
+  ExpectText(host, GUEST_TEXT);
+  ASSERT_TRUE(host.Send(PKT_MOVE, "", 1, 1));
+  for (RawPeer *peer : {&host, &guest}) ExpectMove(*peer, PKT_MOVE, 1, 1);
+  RelayState before = State();
+
+  for (int type : {PKT_HOST_HELLO, PKT_GUEST_HELLO}) {
+    RawPeer intruder;
+    ASSERT_TRUE(intruder.Connect(port));
+    ASSERT_TRUE(intruder.Send(type, "me too"));
+    ASSERT_TRUE(intruder.Send(PKT_TEXT, "sent after the refused hello"));
+    EXPECT_TRUE(intruder.WaitClosed()) << "type " << type;
+    NetPacket packet;
+    EXPECT_FALSE(intruder.Next(&packet)) << "type " << type;
+  }
+  ASSERT_TRUE(host.Send(PKT_TEXT, "still here"));
+  for (RawPeer *peer : {&host, &guest}) ExpectText(*peer, "still here");
+  RelayState after = State();
+  EXPECT_EQ(before.hostSocket, after.hostSocket);
+  EXPECT_EQ(before.guestSocket, after.guestSocket);
+  EXPECT_EQ(before.moveCount, after.moveCount);
+  EXPECT_TRUE(WaitUntil([&] { return relay.PeerCount() == 2; }));
+}
+
+TEST_F(RelayTest, WholePacketsSurviveSplitAndJoinedReads) {
+  RawPeer host, guest;
+  Join(host, PKT_HOST_HELLO, HOST_TEXT);
+  Join(guest, PKT_GUEST_HELLO, GUEST_TEXT);
+  ExpectText(host, GUEST_TEXT);
+
+  BYTE wire[3][NET_PACKET_SIZE];
+  const char *texts[3] = {"first", "second", "third"};
+  for (int i = 0; i < 3; i++) {
+    NetPacket packet;
+    MakeTextPacket(&packet, PKT_TEXT, texts[i]);
+    EncodePacket(&packet, wire[i]);
+  }
+  // One packet in three pieces; the pauses only make separate reads likely.
+  ASSERT_TRUE(host.SendBytes(wire[0], 1));
+  Sleep(20);
+  ASSERT_TRUE(host.SendBytes(wire[0] + 1, 300));
+  Sleep(20);
+  ASSERT_TRUE(host.SendBytes(wire[0] + 301, NET_PACKET_SIZE - 301));
+  // Two and a half packets in one send, then the rest.
+  BYTE joined[2 * NET_PACKET_SIZE + 256];
+  std::memcpy(joined, wire[1], NET_PACKET_SIZE);
+  std::memcpy(joined + NET_PACKET_SIZE, wire[2], NET_PACKET_SIZE);
+  NetPacket move;
+  MakeTextPacket(&move, PKT_MOVE, "");
+  move.x = 9;
+  move.y = 10;
+  BYTE moveWire[NET_PACKET_SIZE];
+  EncodePacket(&move, moveWire);
+  std::memcpy(joined + 2 * NET_PACKET_SIZE, moveWire, 256);
+  ASSERT_TRUE(host.SendBytes(joined, sizeof joined));
+  Sleep(20);
+  ASSERT_TRUE(host.SendBytes(moveWire + 256, NET_PACKET_SIZE - 256));
+
+  for (RawPeer *peer : {&host, &guest}) {
+    for (const char *text : texts) ExpectText(*peer, text);
+    ExpectMove(*peer, PKT_MOVE, 9, 10);
+  }
+}
+
+TEST_F(RelayTest, AGuestLeavesAndANewGuestTakesOverTheGame) {
+  RawPeer host;
+  Join(host, PKT_HOST_HELLO, HOST_TEXT);
+  {
+    RawPeer guest;
+    Join(guest, PKT_GUEST_HELLO, GUEST_TEXT);
+    ExpectText(host, GUEST_TEXT);
+    const int moves[3][2] = {{7, 7}, {7, 8}, {8, 8}};
+    for (int i = 0; i < 3; i++) {
+      RawPeer &mover = i % 2 ? guest : host;
+      ASSERT_TRUE(mover.Send(PKT_MOVE, "", moves[i][0], moves[i][1]));
+      for (RawPeer *peer : {&host, &guest}) ExpectMove(*peer, PKT_MOVE, moves[i][0], moves[i][1]);
+    }
+  }
+  ASSERT_TRUE(WaitUntil([&] { return State().guestSocket == NO_CONNECTION; }));
+
+  RawPeer next;
+  NetPacket history;
+  Join(next, PKT_GUEST_HELLO, "next guest", &history);
+  ExpectText(host, "next guest");
+  ASSERT_EQ(3, history.x);
+  EXPECT_EQ(7, history.data[2]);
+  EXPECT_EQ(8, history.data[3]);
+  ASSERT_TRUE(next.Send(PKT_MOVE, "", 0, 14));
+  for (RawPeer *peer : {&host, &next}) ExpectMove(*peer, PKT_MOVE, 0, 14);
+}
+
+// The host's own client sends its leave notice, stops, and the relay
+// closes: the notice still reaches everyone, the host's client last of all,
+// and then every link ends.
+TEST_F(RelayTest, CloseRelaysWhatHadArrivedThenEndsEveryLink) {
+  NetComm hostClient(ToInbox<0>);
+  ASSERT_TRUE(hostClient.Connect("127.0.0.1", port));
+  NetPacket hello;
+  MakeTextPacket(&hello, PKT_HOST_HELLO, HOST_TEXT);
+  hostClient.SendPacket(&hello);
+  ASSERT_TRUE(inboxes[0].WaitCount(1));
+  RawPeer guest, watcher;
+  Join(guest, PKT_GUEST_HELLO, GUEST_TEXT);
+  Join(watcher, PKT_WATCHER_HELLO, WATCHER_TEXT);
+  ExpectText(guest, WATCHER_TEXT);
+  ASSERT_TRUE(inboxes[0].WaitCount(3));
+
+  NetPacket notice;
+  MakeTextPacket(&notice, PKT_TEXT, "服务器离开，服务器名称是: hostbox");
+  hostClient.SendPacket(&notice);
+  hostClient.Stop();
+  relay.Close();
+
+  for (RawPeer *peer : {&guest, &watcher}) {
+    ExpectText(*peer, notice.data);
+    EXPECT_TRUE(peer->WaitClosed());
+  }
+  ASSERT_TRUE(inboxes[0].WaitCount(4));
+  EXPECT_EQ(PKT_TEXT, inboxes[0].At(3).type);
+  EXPECT_STREQ(notice.data, inboxes[0].At(3).data);
+  EXPECT_FALSE(relay.IsActive());
+  EXPECT_EQ(0, relay.PeerCount());
+  EXPECT_EQ(0u, StatusOf(relay).rfind("accept(sock) failed", 0)) << StatusOf(relay);
+
+  // The next game starts from nothing.
+  ASSERT_TRUE(relay.Listen(0));
+  port = relay.ListeningPort();
+  RelayState state = State();
+  EXPECT_EQ(0, state.moveCount);
+  EXPECT_EQ(NO_CONNECTION, state.hostSocket);
+  EXPECT_EQ(NO_CONNECTION, state.guestSocket);
+  RawPeer newHost;
+  Join(newHost, PKT_HOST_HELLO, HOST_TEXT);
+}
+
+TEST_F(RelayTest, AClientHearsOfItsLostLinkExactlyOnce) {
+  NetComm client(ToInbox<1>);
+  ASSERT_TRUE(client.Connect("127.0.0.1", port));
+  EXPECT_TRUE(client.IsActive());
+  NetPacket hello;
+  MakeTextPacket(&hello, PKT_WATCHER_HELLO, WATCHER_TEXT);
+  client.SendPacket(&hello);
+  ASSERT_TRUE(inboxes[1].WaitCount(2));
+  EXPECT_EQ(PKT_HISTORY, inboxes[1].At(0).type);
+  EXPECT_EQ(PKT_TEXT, inboxes[1].At(1).type);
+
+  relay.Close();
+  ASSERT_TRUE(inboxes[1].WaitCount(3));
+  NetPacket lost = inboxes[1].At(2);
+  EXPECT_EQ(PKT_LINK_LOST, lost.type);
+  EXPECT_STREQ(LINK_LOST_TEXT, lost.data);
+  EXPECT_EQ(NET_PACKET_SIZE, inboxes[1].lengths.at(2));
+
+  // The old reader has ended: a new link brings only its own packets.
+  ASSERT_TRUE(relay.Listen(0));
+  ASSERT_TRUE(client.Connect("127.0.0.1", relay.ListeningPort()));
+  client.SendPacket(&hello);
+  ASSERT_TRUE(inboxes[1].WaitCount(5));
+  EXPECT_EQ(PKT_HISTORY, inboxes[1].At(3).type);
+  EXPECT_EQ(PKT_TEXT, inboxes[1].At(4).type);
+  EXPECT_EQ(5u, inboxes[1].Count());
+}
+
+TEST_F(RelayTest, AfterStopTheClientDeliversOneMorePacketAndLetsGo) {
+  RawPeer host;
+  Join(host, PKT_HOST_HELLO, HOST_TEXT);
+  NetComm client(ToInbox<2>);
+  ASSERT_TRUE(client.Connect("127.0.0.1", port));
+  NetPacket hello;
+  MakeTextPacket(&hello, PKT_WATCHER_HELLO, WATCHER_TEXT);
+  client.SendPacket(&hello);
+  ExpectText(host, WATCHER_TEXT);
+  ASSERT_TRUE(inboxes[2].WaitCount(2));
+
+  client.Stop();
+  EXPECT_FALSE(client.IsActive());
+  // Both lines in one send, so they are likely read together.
+  BYTE both[2 * NET_PACKET_SIZE];
+  for (int i = 0; i < 2; i++) {
+    NetPacket line;
+    MakeTextPacket(&line, PKT_TEXT, i ? "two" : "one");
+    EncodePacket(&line, both + i * NET_PACKET_SIZE);
+  }
+  ASSERT_TRUE(host.SendBytes(both, sizeof both));
+  ASSERT_TRUE(inboxes[2].WaitCount(3));
+  // The reader closes its link after the one packet.
+  ASSERT_TRUE(WaitUntil([&] { return relay.PeerCount() == 1; }));
+  EXPECT_EQ(3u, inboxes[2].Count());
+  EXPECT_STREQ("one", inboxes[2].At(2).data);
+}
+
+TEST_F(RelayTest, ANewConnectNeverHearsTheEarlierLink) {
+  RawPeer oldHost;
+  Join(oldHost, PKT_HOST_HELLO, HOST_TEXT);
+  NetComm other(nullptr);
+  ASSERT_TRUE(other.Listen(0));
+  RawPeer newHost;
+  ASSERT_TRUE(newHost.Connect(other.ListeningPort()));
+  ASSERT_TRUE(newHost.Send(PKT_HOST_HELLO, "new host"));
+  ExpectText(newHost, "new host");
+
+  NetComm client(ToInbox<3>);
+  NetPacket hello;
+  MakeTextPacket(&hello, PKT_WATCHER_HELLO, WATCHER_TEXT);
+  ASSERT_TRUE(client.Connect("127.0.0.1", port));
+  client.SendPacket(&hello);
+  ASSERT_TRUE(inboxes[3].WaitCount(2));
+  client.Stop();
+  ASSERT_TRUE(client.Connect("127.0.0.1", other.ListeningPort()));
+  ASSERT_TRUE(oldHost.Send(PKT_TEXT, "old link"));
+  client.SendPacket(&hello);
+  ExpectText(newHost, WATCHER_TEXT);
+  ASSERT_TRUE(newHost.Send(PKT_TEXT, "new link"));
+  ASSERT_TRUE(WaitUntil([&] {
+    return inboxes[3].Count() > 0 && std::string(inboxes[3].At(inboxes[3].Count() - 1).data) == "new link";
+  }));
+  for (size_t i = 2; i < inboxes[3].Count(); i++) EXPECT_STRNE("old link", inboxes[3].At(i).data) << i;
+  EXPECT_EQ(5u, inboxes[3].Count());  // history, hello; history, hello, "new link"
+}
+
+TEST_F(RelayTest, TheStatusCountsAcceptedConnections) {
+  RawPeer a, b, c;
+  ASSERT_TRUE(a.Connect(port));
+  ASSERT_TRUE(b.Connect(port));
+  ASSERT_TRUE(c.Connect(port));
+  ASSERT_TRUE(WaitUntil([&] { return relay.PeerCount() == 3; }));
+  EXPECT_EQ("Accepted a connection 3 !", StatusOf(relay));
+  b.Close();
+  ASSERT_TRUE(WaitUntil([&] { return relay.PeerCount() == 2; }));
+}
+
+// Whatever a peer sends, the relay keeps serving everyone else, and a
+// client hands its game only text that ends inside the packet.
+TEST_F(RelayTest, HostileBytesHurtNobodyElse) {
+  RawPeer host, guest;
+  Join(host, PKT_HOST_HELLO, HOST_TEXT);
+  Join(guest, PKT_GUEST_HELLO, GUEST_TEXT);
+  ExpectText(host, GUEST_TEXT);
+  NetComm watcher(ToInbox<0>);
+  ASSERT_TRUE(watcher.Connect("127.0.0.1", port));
+  NetPacket hello;
+  MakeTextPacket(&hello, PKT_WATCHER_HELLO, WATCHER_TEXT);
+  watcher.SendPacket(&hello);
+  ExpectText(host, WATCHER_TEXT);
+  ExpectText(guest, WATCHER_TEXT);
+
+  {
+    RawPeer half;  // half a packet, then gone
+    ASSERT_TRUE(half.Connect(port));
+    BYTE some[300] = {5};
+    ASSERT_TRUE(half.SendBytes(some, sizeof some));
+  }
+  RawPeer hostile;
+  ASSERT_TRUE(hostile.Connect(port));
+  ASSERT_TRUE(hostile.Send(PKT_GUEST_HELLO, "pretender"));
+  EXPECT_TRUE(hostile.WaitClosed());
+  RawPeer noisy;
+  ASSERT_TRUE(noisy.Connect(port));
+  BYTE junk[NET_PACKET_SIZE * 3];
+  for (size_t i = 0; i < sizeof junk; i++) junk[i] = static_cast<BYTE>(i * 131 + 7);
+  ASSERT_TRUE(noisy.SendBytes(junk, sizeof junk));
+  ASSERT_TRUE(noisy.Send(PKT_MOVE, "", 1000000000, -5));
+  ASSERT_TRUE(noisy.Send(12345));
+  NetPacket unended;
+  std::memset(&unended, 'x', sizeof unended);
+  unended.type = PKT_TEXT;
+  BYTE wire[NET_PACKET_SIZE];
+  EncodePacket(&unended, wire);
+  ASSERT_TRUE(noisy.SendBytes(wire, NET_PACKET_SIZE));
+
+  NetPacket packet;
+  ASSERT_TRUE(guest.ReceiveType(PKT_TEXT, &packet));
+  EXPECT_EQ(0, std::memcmp(packet.data, unended.data, PACKET_DATA_SIZE));  // forwarded as sent
+  ASSERT_TRUE(host.Send(PKT_MOVE, "", 7, 7));
+  ExpectMove(guest, PKT_MOVE, 7, 7);
+  // History, its hello, the unended text, the move.
+  ASSERT_TRUE(inboxes[0].WaitCount(4));
+  EXPECT_EQ(PKT_MOVE, inboxes[0].At(3).type);
+  bool sawUnended = false;
+  for (size_t i = 0; i < inboxes[0].Count(); i++) {
+    NetPacket got = inboxes[0].At(i);
+    if (got.type == PKT_TEXT && got.data[0] == 'x') {
+      sawUnended = true;
+      EXPECT_EQ(static_cast<size_t>(PACKET_TEXT_MAX), strnlen(got.data, PACKET_DATA_SIZE));
+    }
+  }
+  EXPECT_TRUE(sawUnended);
+}
+
+// A watcher that stops reading is dropped rather than holding everyone up.
+TEST_F(RelayTest, APeerThatStopsReadingIsDropped) {
+  RawPeer guest, sleeper, talker;
+  Join(guest, PKT_GUEST_HELLO, GUEST_TEXT);
+  Join(sleeper, PKT_WATCHER_HELLO, WATCHER_TEXT);
+  ExpectText(guest, WATCHER_TEXT);
+  ASSERT_TRUE(talker.Connect(port));  // never says hello, so hears nothing
+  ASSERT_TRUE(WaitUntil([&] { return relay.PeerCount() == 3; }));
+
+  std::atomic<bool> sawEnd{false};
+  std::thread reader([&] {
+    NetPacket packet;
+    while (guest.Receive(&packet))
+      if (packet.type == PKT_TEXT && std::strcmp(packet.data, "the end") == 0) {
+        sawEnd = true;
+        return;
+      }
+  });
+  int sent = 0;
+  while (relay.PeerCount() == 3 && sent < 400000) {
+    ASSERT_TRUE(talker.Send(PKT_TEXT, "flood"));
+    sent++;
+  }
+  ASSERT_TRUE(WaitUntil([&] { return relay.PeerCount() == 2; })) << sent << " packets sent";
+  ASSERT_TRUE(talker.Send(PKT_TEXT, "the end"));
+  reader.join();
+  EXPECT_TRUE(sawEnd);
+  EXPECT_TRUE(sleeper.WaitClosed(60000));
+}
+
+TEST(NetCommFailures, ListenOnAPortInUse) {
+  NetComm first(nullptr), second(nullptr);
+  ASSERT_TRUE(first.Listen(0));
+  EXPECT_FALSE(second.Listen(first.ListeningPort()));
+  EXPECT_EQ(0u, StatusOf(second).rfind("bind Socket_error WSAGetLastError: 10048", 0)) << StatusOf(second);
+  EXPECT_FALSE(second.IsActive());
+  EXPECT_EQ(0, second.ListeningPort());
+}
+
+TEST(NetCommFailures, ConnectToANameThatDoesNotResolve) {
+  // A label longer than 63 bytes is refused without asking any server.
+  for (size_t length : {70u, 199u}) {
+    std::string name(length, 'q');
+    NetComm client(nullptr);
+    EXPECT_FALSE(client.Connect(name.c_str(), GAME_PORT));
+    EXPECT_FALSE(client.IsActive());
+    std::string status = StatusOf(client);
+    int code = 0;
+    ASSERT_EQ(1, std::sscanf(status.c_str(), "%d is the error.", &code)) << status;
+    EXPECT_GE(code, WSAHOST_NOT_FOUND);
+    char expected[1000];
+    std::snprintf(expected, sizeof expected, "%d is the error. Make sure '%s' is listed in the hosts file.", code,
+                  name.c_str());
+    EXPECT_EQ(std::string(expected).substr(0, STATUS_SIZE - 1), status);
+  }
+}
+
+TEST(NetCommFailures, ConnectWhereNothingListens) {
+  int freePort;
+  {
+    NetComm probe(nullptr);
+    ASSERT_TRUE(probe.Listen(0));
+    freePort = probe.ListeningPort();
+  }
+  NetComm client(nullptr);
+  EXPECT_FALSE(client.Connect("127.0.0.1", freePort));
+  EXPECT_EQ("connect() failed", StatusOf(client));
+  EXPECT_FALSE(client.IsActive());
+  // Sending without a link goes nowhere.
+  EXPECT_TRUE(client.Send("x", 1));
+}
+
+}  // namespace
