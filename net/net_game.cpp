@@ -1,13 +1,172 @@
-// Network game control. Until the endpoints exist a network game cannot be
-// started: network mode stays unconnected and sends nothing.
 #include "net/net_game.h"
 
+#include <cstdio>
+#include <cstring>
+
+#include "core/game.h"
+#include "core/rules.h"
+#include "net/net_comm.h"
 #include "ui/game_state.h"
 
-void NetworkStartGame() { myTurn = netRole == ROLE_HOST ? 1 : 0; }
-void NetworkSendMove(int, int) {}
-void NetworkSendUndo() {}
-void NetworkSendGameOver() {}
-void LeaveNetworkGame() { netConnected = 0; }
-void OnNetPacket(NetPacket *, int) {}
-void ApplyNetPacket(const NetPacket *, int) {}
+int netGamePort = GAME_PORT;
+
+namespace {
+
+// A move or take-back has gone to the relay and its copy has not come back.
+// Until it does, further presses send nothing: the board does not show the
+// first one yet, so a quick second press would otherwise ask twice.
+bool awaitingEcho = false;
+
+bool IsPlayer() { return netRole == ROLE_HOST || netRole == ROLE_GUEST; }
+
+void SendText(int type, const char *format, const char *name) {
+  char text[PACKET_DATA_SIZE];
+  std::snprintf(text, sizeof text, format, name);
+  NetPacket packet;
+  MakeTextPacket(&packet, type, text);
+  client->SendPacket(&packet);
+}
+
+bool ConnectToRelay(const char *name) { return client->Connect(name, netGamePort); }
+
+bool StartHosting() {
+  if (!relay->Listen(netGamePort)) return false;
+  std::snprintf(ownHostName, sizeof ownHostName, "%s", relay->HostName());
+  // The relay listens on every local address, so when the machine's own name
+  // does not resolve to one of them the loopback address still reaches it.
+  if (!ConnectToRelay(ownHostName) && !ConnectToRelay("127.0.0.1")) {
+    // Without its own link the host could send nothing: the start failed.
+    relay->Close();
+    return false;
+  }
+  SendText(PKT_HOST_HELLO, "服务器创建成功, 服务器名称是:%s ", client->HostName());
+  return true;
+}
+
+bool Join(int helloType, const char *helloFormat) {
+  if (!ConnectToRelay(hostAddress)) return false;
+  SendText(helloType, helloFormat, client->HostName());
+  return true;
+}
+
+// The pair of a history entry, or of a move, lies on the board and is empty
+// in the position given.
+bool Playable(const BYTE *cells, int x, int y) { return OnBoard(x, y) && cells[CellIndex(x, y)] == 0; }
+
+void PlaceReceivedStone(int x, int y) {
+  PlaceStone(x, y);
+  myTurn = myTurn ? 0 : 1;
+  if (CheckGameOver()) NewGame();
+}
+
+void ApplyHistory(const NetPacket *packet) {
+  int count = packet->x;
+  if (count != packet->y || count < 0 || count > PACKET_DATA_SIZE / 2 || historyLen + count > HISTORY_CAPACITY)
+    return;
+  // Every entry is checked on a copy of the board before any is applied, so
+  // a bad history leaves the board as it was.
+  BYTE cells[BOARD_CELLS];
+  std::memcpy(cells, board, sizeof cells);
+  const auto *entries = reinterpret_cast<const BYTE *>(packet->data);
+  for (int i = 0; i < count; ++i) {
+    int x = entries[2 * i], y = entries[2 * i + 1];
+    if (!Playable(cells, x, y)) return;
+    cells[CellIndex(x, y)] = 1;
+  }
+  for (int i = 0; i < count; ++i) PlaceReceivedStone(entries[2 * i], entries[2 * i + 1]);
+}
+
+bool HasTextEnd(const NetPacket *packet) { return std::memchr(packet->data, '\0', sizeof packet->data) != nullptr; }
+
+}  // namespace
+
+void NetworkStartGame() {
+  awaitingEcho = false;
+  if (!netConnected && gameMode == MODE_NETWORK) {
+    bool started = false;
+    switch (netRole) {
+      case ROLE_HOST:
+        started = StartHosting();
+        break;
+      case ROLE_GUEST:
+        started = Join(PKT_GUEST_HELLO, "客户成功连接,客户机名称是:%s ");
+        break;
+      case ROLE_WATCHER:
+        started = Join(PKT_WATCHER_HELLO, "观战者连接成功,观战者机器名称是 %s ");
+        break;
+    }
+    if (started) netConnected = 1;
+  }
+  myTurn = netRole == ROLE_HOST ? 1 : 0;
+}
+
+void NetworkSendMove(int x, int y) {
+  if (!myTurn || !IsPlayer() || awaitingEcho || !netConnected) return;
+  NetPacket packet{};
+  packet.type = PKT_MOVE;
+  packet.x = x;
+  packet.y = y;
+  std::memcpy(packet.data, board, BOARD_CELLS);
+  client->SendPacket(&packet);
+  awaitingEcho = true;
+}
+
+void NetworkSendUndo() {
+  if (!myTurn || !IsPlayer() || awaitingEcho || !netConnected) return;
+  NetPacket packet{};
+  packet.type = PKT_UNDO;
+  client->SendPacket(&packet);
+  awaitingEcho = true;
+}
+
+void NetworkSendGameOver() {
+  NetPacket packet{};
+  packet.type = PKT_GAME_OVER;
+  client->SendPacket(&packet);
+}
+
+void LeaveNetworkGame() {
+  if (netRole == ROLE_HOST)
+    SendText(PKT_TEXT, "服务器离开，服务器名称是: %s", client->HostName());
+  else
+    SendText(PKT_TEXT, "客户离开，客户机名称是: %s", client->HostName());
+  client->Stop();
+  if (netRole == ROLE_HOST) relay->Close();
+  netConnected = 0;
+  awaitingEcho = false;
+}
+
+void OnNetPacket(NetPacket *packet, int length) {
+  // The reader thread may touch no game state and no window: the packet is
+  // applied on the UI thread, and the reader waits, so it stays valid.
+  SendMessage(mainWindow, WM_NET_PACKET, reinterpret_cast<WPARAM>(packet), static_cast<LPARAM>(length));
+}
+
+void ApplyNetPacket(const NetPacket *packet, int) {
+  if (!packet) return;
+  switch (packet->type) {
+    case PKT_HISTORY:
+      awaitingEcho = false;
+      ApplyHistory(packet);
+      break;
+    case PKT_MOVE:
+      awaitingEcho = false;
+      if (Playable(board, packet->x, packet->y)) PlaceReceivedStone(packet->x, packet->y);
+      break;
+    case PKT_UNDO:
+      awaitingEcho = false;
+      if (historyLen > 0) TakeBackMove();
+      break;
+    case PKT_TEXT:
+      if (HasTextEnd(packet)) SendMessage(mainWindow, WM_PANEL_SHOW, reinterpret_cast<WPARAM>(packet->data), 0);
+      break;
+    case PKT_LINK_LOST:
+      if (HasTextEnd(packet)) SendMessage(mainWindow, WM_PANEL_SHOW, reinterpret_cast<WPARAM>(packet->data), 0);
+      netConnected = 0;
+      awaitingEcho = false;
+      InvalidateRect(mainWindow, nullptr, FALSE);
+      break;
+    default:
+      break;
+  }
+}

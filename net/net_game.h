@@ -1,8 +1,15 @@
-// The network steps of the game's own operations: starting or joining a
-// network game, and turning a press, a take-back or the end of a game into
-// a packet for the relay. The board changes only when the relay's copy of a
-// move comes back.
+// Network game control: starting, joining and leaving network games, and
+// the network steps of the game's own operations. In network mode no peer
+// changes its board by itself: a press or a take-back only sends a packet,
+// and every peer, the sender included, applies the relay's copy when it
+// comes back, so all boards agree.
 #pragma once
+
+struct NetPacket;
+
+// The port the host listens on and the others connect to. Tests move it off
+// the game's own port so that they can run beside a real game.
+extern int netGamePort;
 
 // NewGame's network step: in network mode, start or join a game when none
 // is running, then give the turn to the host.
@@ -15,13 +22,13 @@ void NetworkSendUndo();
 // CheckGameOver's network step: the host tells the relay the game has ended.
 void NetworkSendGameOver();
 
-struct NetPacket;
-
 // Leaves the running network game: sends the leave notice and stops the
 // endpoints. Only in network mode while connected.
 void LeaveNetworkGame();
 // The client endpoint's packet handler, called on the reader thread: hands
 // the packet to the main window (WM_NET_PACKET) and waits until it is applied.
 void OnNetPacket(NetPacket *packet, int length);
-// Applies one packet from the relay; runs on the UI thread only.
+// Applies one packet from the relay; runs on the UI thread only. Anything
+// that would not fit the board (a point off it or taken, a history too long,
+// an undo with nothing to undo, a text without its end) is ignored.
 void ApplyNetPacket(const NetPacket *packet, int length);

@@ -1,0 +1,140 @@
+// One machine of a network game, for tests: the game's own modules (board,
+// rules, endpoints, network control) with a hidden main window that applies
+// received packets on its UI thread, as the game does. A test drives several
+// of these processes over loopback through their standard input:
+//
+//   role host|guest|watcher   address NAME   port N
+//   start   click X Y   undo   leave   text LINE   state   quit
+//
+// and reads back "panel TEXT" for every text the panel would show, and
+// "state connected myTurn historyLen currentPlayer gameOver BOARD" (BOARD:
+// 225 digits, cell y * 15 + x) for each state request.
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <string>
+
+#include "core/game.h"
+#include "net/net_comm.h"
+#include "net/net_game.h"
+#include "platform.h"
+#include "ui/game_state.h"
+#include "ui/panel.h"
+
+namespace {
+
+constexpr UINT WM_PEER_COMMAND = 0x8000 + 1;  // WM_APP + 1: wParam a std::string
+
+void Emit(const std::string &line) {
+  std::fwrite(line.data(), 1, line.size(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+
+void EmitState() {
+  std::string s = "state " + std::to_string(netConnected) + " " + std::to_string(myTurn) + " " +
+                  std::to_string(historyLen) + " " + std::to_string(currentPlayer) + " " +
+                  std::to_string(gameOver) + " ";
+  for (BYTE c : board) s += static_cast<char>('0' + c);
+  Emit(s);
+}
+
+void RunCommand(const std::string &line) {
+  std::string word = line.substr(0, line.find(' '));
+  std::string rest = line.size() > word.size() ? line.substr(word.size() + 1) : "";
+  if (word == "role") {
+    netRole = rest == "host" ? ROLE_HOST : rest == "guest" ? ROLE_GUEST : ROLE_WATCHER;
+  } else if (word == "address") {
+    std::snprintf(hostAddress, sizeof hostAddress, "%s", rest.c_str());
+  } else if (word == "port") {
+    netGamePort = std::stoi(rest);
+  } else if (word == "start") {
+    // The Start command: leave a running game, else begin one.
+    if (netConnected)
+      LeaveNetworkGame();
+    else
+      NewGame();
+  } else if (word == "click") {
+    int x = std::stoi(rest), y = std::stoi(rest.substr(rest.find(' ') + 1));
+    if (!gameOver) OnBoardClick(BOARD_ORIGIN_X + CELL_PITCH * x + 14, BOARD_ORIGIN_Y + CELL_PITCH * y + 14);
+  } else if (word == "undo") {
+    if (historyLen > 0) RequestUndo();
+  } else if (word == "leave") {
+    if (netConnected) LeaveNetworkGame();
+  } else if (word == "text") {
+    NetPacket packet;
+    MakeTextPacket(&packet, PKT_TEXT, rest.c_str());
+    client->SendPacket(&packet);
+  } else if (word == "state") {
+    EmitState();
+  } else if (word == "quit") {
+    if (netConnected) LeaveNetworkGame();
+    PostQuitMessage(0);
+  }
+}
+
+LRESULT CALLBACK PeerWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_NET_PACKET) {
+    ApplyNetPacket(reinterpret_cast<const NetPacket *>(wParam), static_cast<int>(lParam));
+    return 0;
+  }
+  if (message == WM_PANEL_SHOW) {
+    ShowPanel(reinterpret_cast<const char *>(wParam));
+    return 0;
+  }
+  if (message == WM_PEER_COMMAND) {
+    RunCommand(*reinterpret_cast<const std::string *>(wParam));
+    return 0;
+  }
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
+// Reads commands and hands each to the UI thread, waiting until it is done,
+// the way the endpoint's reader hands over packets.
+DWORD WINAPI CommandLoop(LPVOID) {
+  std::string line;
+  while (std::getline(std::cin, line)) {
+    SendMessageA(mainWindow, WM_PEER_COMMAND, reinterpret_cast<WPARAM>(&line), 0);
+    if (line == "quit") return 0;
+  }
+  std::string quit = "quit";
+  SendMessageA(mainWindow, WM_PEER_COMMAND, reinterpret_cast<WPARAM>(&quit), 0);
+  return 0;
+}
+
+}  // namespace
+
+// The panel of this machine is its standard output.
+bool ShowPanel(const char *text) {
+  if (text) Emit(std::string("panel ") + text);
+  return true;
+}
+bool HidePanel() { return true; }
+
+int main() {
+  WNDCLASSEXA wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = PeerWndProc;
+  wc.lpszClassName = "GomokuTestPeer";
+  RegisterClassExA(&wc);
+  mainWindow = CreateWindowExA(0, "GomokuTestPeer", "peer", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr,
+                               nullptr, nullptr);
+  if (!mainWindow) return 1;
+  piece1 = 15;
+  piece2 = 16;
+  relay = new NetComm(OnNetPacket);
+  client = new NetComm(OnNetPacket);
+  NewGame();
+  gameMode = MODE_NETWORK;
+  Emit("ready");
+  HANDLE reader = CreateThread(nullptr, 0, CommandLoop, nullptr, 0, nullptr);
+  MSG msg;
+  while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+  CloseHandle(reader);
+  // Leaves the endpoints to the process exit, as the game does.
+  std::fflush(stdout);
+  std::_Exit(0);
+}
