@@ -62,4 +62,8 @@ bool SavePng(const Image &image, const char *path);
 // The font file that the layer found through fontconfig (empty if none).
 const char *FontFile();
 
+// What a cursor or icon handle holds: its size and hot spot (false for a
+// system cursor or a handle that names none).
+bool CursorInfo(HCURSOR cursor, int *width, int *height, int *hotX, int *hotY);
+
 }  // namespace testsupport

@@ -232,3 +232,15 @@ int WINAPI ShowCursor(BOOL show) {
   if (VideoStarted()) SDL_ShowCursor(showCount >= 0 && current ? SDL_ENABLE : SDL_DISABLE);
   return showCount;
 }
+
+namespace testsupport {
+bool CursorInfo(HCURSOR cursor, int *width, int *height, int *hotX, int *hotY) {
+  CursorObject *c = Lookup(cursor);
+  if (!c || c->argb.empty()) return false;
+  *width = c->width;
+  *height = c->height;
+  *hotX = c->hotX;
+  *hotY = c->hotY;
+  return true;
+}
+}  // namespace testsupport
