@@ -27,8 +27,8 @@ bool Append(char *line, size_t size, size_t &used, const char *src, size_t maxIn
 
 }  // namespace
 
-void ComposeChatLine(char *line, size_t size, const char *time, const char *host,
-                     const char *text, size_t maxInput) {
+void ComposeChatLine(char *line, size_t size, const char *time, const char *host, const char *text,
+                     size_t maxInput) {
   if (size == 0) return;
   size_t used = 0;
   const char *const parts[] = {time, "  ", host, " : ", text};

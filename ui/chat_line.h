@@ -10,5 +10,5 @@ constexpr size_t CHAT_LINE_SIZE = 300;
 // that would not fit is cut at a character boundary of GBK, never inside a
 // two-byte character; a lead byte whose second byte is missing or invalid
 // is left out. Reads host and text only up to their NUL or maxInput bytes.
-void ComposeChatLine(char *line, size_t size, const char *time, const char *host,
-                     const char *text, size_t maxInput);
+void ComposeChatLine(char *line, size_t size, const char *time, const char *host, const char *text,
+                     size_t maxInput);

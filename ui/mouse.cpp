@@ -49,8 +49,7 @@ void OnBoardScreen(HWND window, POINT p, WPARAM keyFlags) {
 void ChooseMode(HWND window, int mode) {
   LeaveIfPlaying();
   if (mode == MODE_NETWORK) {
-    if ((netRole == ROLE_GUEST || netRole == ROLE_WATCHER) && addressBox == nullptr)
-      CreateAddressBox();
+    if ((netRole == ROLE_GUEST || netRole == ROLE_WATCHER) && addressBox == nullptr) CreateAddressBox();
     SetFocus(window);
   } else if (addressBox != nullptr) {
     CloseAddressBox();
@@ -73,8 +72,7 @@ void ChooseRole(HWND window, int role) {
 }
 
 void ChooseStone(HWND window, POINT p, WPARAM keyFlags) {
-  int n = (p.x - PALETTE_AREA.left) / PALETTE_PITCH_X +
-          8 * ((p.y - PALETTE_AREA.top) / PALETTE_PITCH_Y) + 1;
+  int n = (p.x - PALETTE_AREA.left) / PALETTE_PITCH_X + 8 * ((p.y - PALETTE_AREA.top) / PALETTE_PITCH_Y) + 1;
   // The area's last line lies below the second row of cells: no picture.
   if (n < 1 || n > PIECE_PICTURES) return;
   // The two players never share a colour; a refused choice says nothing.
@@ -143,8 +141,7 @@ void OnMouseDown(HWND window, WPARAM keyFlags) {
 
 void CreateAddressBox() {
   addressBox = CreateWindowExA(0, "EDIT", hostAddress, WS_CHILD | WS_VISIBLE, ADDRESS_X, ADDRESS_Y,
-                               ADDRESS_WIDTH, ADDRESS_HEIGHT, mainWindow, nullptr, appInstance,
-                               nullptr);
+                               ADDRESS_WIDTH, ADDRESS_HEIGHT, mainWindow, nullptr, appInstance, nullptr);
 }
 
 void CloseAddressBox() {

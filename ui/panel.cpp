@@ -44,10 +44,10 @@ void MovePanel(int top) {
 
 void OnPanelCreate(HWND window) {
   panelDisplay = CreateWindowExA(0, "EDIT", WELCOME_TEXT,
-                                 WS_CHILD | WS_VISIBLE | ES_READONLY | ES_AUTOVSCROLL | ES_MULTILINE,
-                                 18, 22, 390, 48, window, nullptr, appInstance, nullptr);
-  panelInput = CreateWindowExA(0, "EDIT", INPUT_HINT, WS_CHILD | WS_VISIBLE, 18, 70, 390, 16, window,
-                               nullptr, appInstance, nullptr);
+                                 WS_CHILD | WS_VISIBLE | ES_READONLY | ES_AUTOVSCROLL | ES_MULTILINE, 18, 22,
+                                 390, 48, window, nullptr, appInstance, nullptr);
+  panelInput = CreateWindowExA(0, "EDIT", INPUT_HINT, WS_CHILD | WS_VISIBLE, 18, 70, 390, 16, window, nullptr,
+                               appInstance, nullptr);
   WPARAM font = reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT));
   SendMessageA(panelDisplay, WM_SETFONT, font, FALSE);
   SendMessageA(panelInput, WM_SETFONT, font, FALSE);
@@ -133,9 +133,8 @@ ATOM RegisterPanelClass() {
 }
 
 int CreatePanel(HWND parent) {
-  panelWindow = CreateWindowExA(0, "MSGClass", "澄川五子棋", WS_CHILD | WS_CLIPCHILDREN, 10,
-                                PANEL_HIDDEN_TOP, PANEL_WIDTH, PANEL_HEIGHT, parent, nullptr,
-                                appInstance, nullptr);
+  panelWindow = CreateWindowExA(0, "MSGClass", "澄川五子棋", WS_CHILD | WS_CLIPCHILDREN, 10, PANEL_HIDDEN_TOP,
+                                PANEL_WIDTH, PANEL_HEIGHT, parent, nullptr, appInstance, nullptr);
   HRGN round = CreateRoundRectRgn(0, 0, PANEL_WIDTH, PANEL_HEIGHT, PANEL_CORNER, PANEL_CORNER);
   // The window owns the region from here on.
   SetWindowRgn(panelWindow, round, FALSE);

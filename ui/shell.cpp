@@ -179,8 +179,8 @@ bool CreateMainWindow(HINSTANCE instance, int showCommand) {
   // than the window itself.
   int x = (GetSystemMetrics(SM_CXFULLSCREEN) - 646) / 2;
   int y = (GetSystemMetrics(SM_CYFULLSCREEN) - 513) / 2;
-  HWND window = CreateWindowExA(0, MAIN_CLASS, MAIN_TITLE, WS_POPUPWINDOW | WS_CLIPCHILDREN, x, y,
-                                MAIN_WIDTH, MAIN_HEIGHT, nullptr, nullptr, instance, nullptr);
+  HWND window = CreateWindowExA(0, MAIN_CLASS, MAIN_TITLE, WS_POPUPWINDOW | WS_CLIPCHILDREN, x, y, MAIN_WIDTH,
+                                MAIN_HEIGHT, nullptr, nullptr, instance, nullptr);
   if (window == nullptr) return false;
   ShowWindow(window, showCommand);
   UpdateWindow(window);

@@ -55,29 +55,68 @@ Sprite spriteTable[SPRITE_COUNT] = {
     {72, 100, 500, 2400, nullptr, nullptr, 0},  // 47 help text
     {220, 66, 168, 44, nullptr, nullptr, 0},    // 48 help caption
     {0, 0, 441, 179, nullptr, nullptr, 0},      // 49..55 loaded, never drawn
-    {170, 130, 120, 36, nullptr, nullptr, 0},
-    {170, 130, 120, 36, nullptr, nullptr, 0},
-    {300, 130, 120, 36, nullptr, nullptr, 0},
-    {300, 130, 120, 36, nullptr, nullptr, 0},
-    {415, 6, 21, 21, nullptr, nullptr, 0},
-    {415, 6, 21, 21, nullptr, nullptr, 0},
+    {170, 130, 120, 36, nullptr, nullptr, 0},  {170, 130, 120, 36, nullptr, nullptr, 0},
+    {300, 130, 120, 36, nullptr, nullptr, 0},  {300, 130, 120, 36, nullptr, nullptr, 0},
+    {415, 6, 21, 21, nullptr, nullptr, 0},     {415, 6, 21, 21, nullptr, nullptr, 0},
 };
 
 const char *const spriteNames[SPRITE_COUNT] = {
-    "Main",           "ButtonCloseRed",   "ButtonCloseGreen", "QiPan",
-    "ButtonStartDark", "ButtonOptionDark", "ButtonHelpDark",  "ButtonCloseDark",
-    "ButtonStartLight", "ButtonOptionLight", "ButtonHelpLight", "ButtonCloseLight",
-    "OptionCaption",  "ReturnLight",      "ReturnDark",       "Modal",
-    "Hard",           "Net",              "QiZi",             "Modal1",
-    "Modal2",         "Modal3",           "Modal11",          "Modal22",
-    "Modal33",        "Hard1",            "Hard2",            "Hard3",
-    "Hard11",         "Hard22",           "Hard33",           "Net1",
-    "Net2",           "Net3",             "Net11",            "Net22",
-    "Net33",          "OptionButton",     "SelectGreen",      "SelectGreenMask",
-    "SelectRed",      "SelectRedMask",    "QiZiPlay",         "QiZiPlayMask",
-    "Message",        "ButtonStopDark",   "ButtonStopLight",  "JieShao",
-    "Help",           "ExitMsg",          "OkA",              "OKB",
-    "CancelA",        "CancelB",          "CloseA",           "CloseB",
+    "Main",
+    "ButtonCloseRed",
+    "ButtonCloseGreen",
+    "QiPan",
+    "ButtonStartDark",
+    "ButtonOptionDark",
+    "ButtonHelpDark",
+    "ButtonCloseDark",
+    "ButtonStartLight",
+    "ButtonOptionLight",
+    "ButtonHelpLight",
+    "ButtonCloseLight",
+    "OptionCaption",
+    "ReturnLight",
+    "ReturnDark",
+    "Modal",
+    "Hard",
+    "Net",
+    "QiZi",
+    "Modal1",
+    "Modal2",
+    "Modal3",
+    "Modal11",
+    "Modal22",
+    "Modal33",
+    "Hard1",
+    "Hard2",
+    "Hard3",
+    "Hard11",
+    "Hard22",
+    "Hard33",
+    "Net1",
+    "Net2",
+    "Net3",
+    "Net11",
+    "Net22",
+    "Net33",
+    "OptionButton",
+    "SelectGreen",
+    "SelectGreenMask",
+    "SelectRed",
+    "SelectRedMask",
+    "QiZiPlay",
+    "QiZiPlayMask",
+    "Message",
+    "ButtonStopDark",
+    "ButtonStopLight",
+    "JieShao",
+    "Help",
+    "ExitMsg",
+    "OkA",
+    "OKB",
+    "CancelA",
+    "CancelB",
+    "CloseA",
+    "CloseB",
 };
 
 RECT SpriteRect(int index) {
@@ -118,8 +157,7 @@ void DrawHoverSprite(HDC target, int normal, int hover) {
 
 // A masked picture: the mask whitens the opaque area (destination OR NOT
 // mask), the picture is then ANDed into it; white stays transparent.
-static void BlitMasked(HDC target, int x, int y, int width, int height, int picture, int mask,
-                       int sourceX) {
+static void BlitMasked(HDC target, int x, int y, int width, int height, int picture, int mask, int sourceX) {
   BitBlt(target, x, y, width, height, spriteTable[mask].dc, sourceX, 0, MERGEPAINT);
   BitBlt(target, x, y, width, height, spriteTable[picture].dc, sourceX, 0, SRCAND);
 }
@@ -131,8 +169,8 @@ void DrawStones(HDC target) {
       if (v == 0) continue;
       if (lastStoneShown == 0 && x == lastMoveX && y == lastMoveY) continue;
       int picture = v == 1 ? piece1 : piece2;
-      BlitMasked(target, 31 + 28 * x, 65 + 28 * y, STONE_SIZE, STONE_SIZE, SPRITE_STONES,
-                 SPRITE_STONES_MASK, (picture - 1) * STONE_SIZE);
+      BlitMasked(target, 31 + 28 * x, 65 + 28 * y, STONE_SIZE, STONE_SIZE, SPRITE_STONES, SPRITE_STONES_MASK,
+                 (picture - 1) * STONE_SIZE);
     }
   }
 }
@@ -182,8 +220,7 @@ void PaintWindow(HDC target) {
     DrawHoverSprite(frame, SPRITE_RETURN_DARK, SPRITE_RETURN_LIGHT);
     BlitSprite(frame, SPRITE_LABEL_MODE);
     BlitSprite(frame, SPRITE_LABEL_STONE);
-    for (int m = 0; m < 3; ++m)
-      BlitSprite(frame, (gameMode == m ? SPRITE_MODE1_CHOSEN : SPRITE_MODE1) + m);
+    for (int m = 0; m < 3; ++m) BlitSprite(frame, (gameMode == m ? SPRITE_MODE1_CHOSEN : SPRITE_MODE1) + m);
     if (gameMode == MODE_COMPUTER) {
       BlitSprite(frame, SPRITE_LABEL_HARD);
       for (int d = 0; d < 3; ++d)
@@ -191,8 +228,7 @@ void PaintWindow(HDC target) {
     }
     if (gameMode == MODE_NETWORK) {
       BlitSprite(frame, SPRITE_LABEL_NET);
-      for (int r = 0; r < 3; ++r)
-        BlitSprite(frame, (netRole == r ? SPRITE_NET1_CHOSEN : SPRITE_NET1) + r);
+      for (int r = 0; r < 3; ++r) BlitSprite(frame, (netRole == r ? SPRITE_NET1_CHOSEN : SPRITE_NET1) + r);
     }
     BlitSprite(frame, SPRITE_PALETTE);
     DrawSelectionFrame(frame, SPRITE_SELECT_RED);

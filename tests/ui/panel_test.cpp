@@ -1,11 +1,12 @@
 // The message panel on the real main window: sliding in and out, its
 // timers, the refusal outside network mode, the ticker's notices, and texts
 // that arrive while another screen shows.
+#include "ui/panel.h"
+
 #include <cstring>
 #include <string>
 
 #include "ui/game_state.h"
-#include "ui/panel.h"
 #include "ui/shell.h"
 #include "ui/sprites.h"
 #include "window_fixture.h"
@@ -81,7 +82,9 @@ TEST_F(Panel, EnterOutsideNetworkModeRefusesAndStaysAMinute) {
   testsupport::PressKey(VK_RETURN);
   testsupport::PumpPending();
   ASSERT_EQ(GetFocus(), panelInput);
-  testsupport::TypeText("你好");
+  testsupport::TypeText(u8"你好");
+  testsupport::PumpPending();
+  ASSERT_NE(Text(panelInput).find("你好"), std::string::npos);
   testsupport::PressKey(VK_RETURN);
   testsupport::PumpPending();
   ExpectShown(REFUSAL);

@@ -20,8 +20,7 @@ bool WholeGbk(const std::string &s) {
   for (size_t i = 0; i < s.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(s[i]);
     if (c < 0x80) continue;
-    if (!IsLead(c) || i + 1 >= s.size() || !IsTrail(static_cast<unsigned char>(s[i + 1])))
-      return false;
+    if (!IsLead(c) || i + 1 >= s.size() || !IsTrail(static_cast<unsigned char>(s[i + 1]))) return false;
     ++i;
   }
   return true;
@@ -52,9 +51,21 @@ TEST(ChatLine, LongLinesAreCutAtWholeCharacters) {
       {"ascii exactly fills", std::string(299 - prefix.size(), 'a'), 299},
       {"ascii one too many", std::string(300 - prefix.size(), 'a'), 299},
       // The prefix is 15 bytes, so 284 bytes of text remain: 142 characters fit.
-      {"gbk fills evenly", [] { std::string s; for (int i = 0; i < 200; ++i) s += "棋"; return s; }(), 299},
+      {"gbk fills evenly",
+       [] {
+         std::string s;
+         for (int i = 0; i < 200; ++i) s += "棋";
+         return s;
+       }(),
+       299},
       // With one ASCII byte first, 283 remain: the 142nd character would split.
-      {"gbk would split", [] { std::string s = "x"; for (int i = 0; i < 200; ++i) s += "棋"; return s; }(), 298},
+      {"gbk would split",
+       [] {
+         std::string s = "x";
+         for (int i = 0; i < 200; ++i) s += "棋";
+         return s;
+       }(),
+       298},
   };
   for (const Case &c : cases) {
     std::string line = Compose("pc", c.text.c_str());

@@ -127,8 +127,7 @@ bool GameWindow::ShowsBackground(const testsupport::Image &image, RECT r) {
   return true;
 }
 
-bool GameWindow::ShowsMasked(const testsupport::Image &image, int picture, int mask, int x,
-                             int y) {
+bool GameWindow::ShowsMasked(const testsupport::Image &image, int picture, int mask, int x, int y) {
   const Sprite &s = spriteTable[picture];
   int opaque = 0;
   for (int j = 0; j < s.height; ++j) {

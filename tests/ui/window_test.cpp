@@ -1,11 +1,13 @@
 // The main window driven as a person would drive it: games on the board,
 // the options and help screens, hover pictures, the title strip and closing.
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 #include "core/game.h"
 #include "ui/game_state.h"
 #include "ui/panel.h"
+#include "ui/shell.h"
 #include "ui/sprites.h"
 #include "window_fixture.h"
 
@@ -51,8 +53,7 @@ class Window : public GameWindow {
         if (v == 0)
           EXPECT_TRUE(ShowsBareBoard(image, x, y)) << "point " << x << "," << y;
         else
-          EXPECT_TRUE(ShowsStone(image, x, y, v == 1 ? piece1 : piece2))
-              << "point " << x << "," << y;
+          EXPECT_TRUE(ShowsStone(image, x, y, v == 1 ? piece1 : piece2)) << "point " << x << "," << y;
       }
     }
   }
@@ -72,8 +73,7 @@ TEST_F(Window, StartsOnTheBoardScreenWithTheStartUpValues) {
   EXPECT_EQ(client.right, 648);
   EXPECT_EQ(client.bottom, 515);
   testsupport::Image image = Shot();
-  for (int i : {SPRITE_QIPAN, SPRITE_START_DARK, SPRITE_OPTION_DARK, SPRITE_HELP_DARK,
-                SPRITE_EXIT_DARK})
+  for (int i : {SPRITE_QIPAN, SPRITE_START_DARK, SPRITE_OPTION_DARK, SPRITE_HELP_DARK, SPRITE_EXIT_DARK})
     EXPECT_TRUE(ShowsSprite(image, i)) << "sprite " << i;
 }
 
@@ -201,9 +201,8 @@ TEST_F(Window, OptionsScreenModesStrengthsAndRoles) {
   Press(OPTIONS_BUTTON);
   ASSERT_EQ(screen, SCREEN_OPTIONS);
   testsupport::Image image = Shot();
-  for (int i : {SPRITE_OPTION_CAPTION, SPRITE_RETURN_DARK, SPRITE_LABEL_MODE, SPRITE_MODE1_CHOSEN,
-                SPRITE_MODE1 + 1, SPRITE_MODE1 + 2, SPRITE_LABEL_HARD, SPRITE_HARD1_CHOSEN,
-                SPRITE_HARD1 + 1, SPRITE_HARD1 + 2})
+  for (int i : std::initializer_list<int>{SPRITE_OPTION_CAPTION, SPRITE_RETURN_DARK, SPRITE_LABEL_MODE, SPRITE_MODE1_CHOSEN, SPRITE_MODE1 + 1,
+        SPRITE_MODE1 + 2, SPRITE_LABEL_HARD, SPRITE_HARD1_CHOSEN, SPRITE_HARD1 + 1, SPRITE_HARD1 + 2})
     EXPECT_TRUE(ShowsSprite(image, i)) << "sprite " << i;
 
   // Strength buttons work with either mouse button.
@@ -224,7 +223,7 @@ TEST_F(Window, OptionsScreenModesStrengthsAndRoles) {
   Press(ModeButton(MODE_NETWORK));
   EXPECT_EQ(gameMode, MODE_NETWORK);
   image = Shot();
-  for (int i : {SPRITE_LABEL_NET, SPRITE_NET1_CHOSEN, SPRITE_NET1 + 1, SPRITE_NET1 + 2})
+  for (int i : std::initializer_list<int>{SPRITE_LABEL_NET, SPRITE_NET1_CHOSEN, SPRITE_NET1 + 1, SPRITE_NET1 + 2})
     EXPECT_TRUE(ShowsSprite(image, i)) << "sprite " << i;
   EXPECT_EQ(addressBox, nullptr);
 
@@ -339,21 +338,23 @@ TEST_F(Window, HelpScrollsFromTheStartAndReturns) {
   EXPECT_EQ(helpScroll, 0);
   EXPECT_TRUE(ShowsSprite(Shot(), SPRITE_HELP_CAPTION));
   EXPECT_TRUE(viewportMatches(0));
-  Advance(50 * 40);
+  // Each period of the timer moves the picture up by one row.
+  for (int i = 0; i < 40; ++i) Advance(50);
   EXPECT_EQ(helpScroll, 40);
   EXPECT_TRUE(viewportMatches(40));
   for (int i = 40; i < 2200; ++i) SendMessageA(mainWindow, WM_TIMER, TIMER_SCROLL, 0);
   EXPECT_TRUE(viewportMatches(2200));
+  ASSERT_FALSE(viewportMatches(1000)) << "the check must tell offsets apart";
   for (int i = 2200; i < HELP_SCROLL_MAX; ++i) SendMessageA(mainWindow, WM_TIMER, TIMER_SCROLL, 0);
   EXPECT_EQ(helpScroll, HELP_SCROLL_MAX);
   SendMessageA(mainWindow, WM_TIMER, TIMER_SCROLL, 0);
   EXPECT_EQ(helpScroll, 0);
-  Advance(50 * 7);
+  for (int i = 0; i < 7; ++i) Advance(50);
   EXPECT_EQ(helpScroll, 7);
 
   Press(RETURN_BUTTON);
   EXPECT_EQ(screen, SCREEN_BOARD);
-  Advance(1000);
+  for (int i = 0; i < 20; ++i) Advance(50);
   EXPECT_EQ(helpScroll, 7);  // the scroll timer has stopped
   EXPECT_TRUE(ShowsSprite(Shot(), SPRITE_QIPAN));
   Press(HELP_BUTTON);
@@ -386,12 +387,12 @@ TEST_F(Window, TitleStripDragsTheWindow) {
   RECT before, after;
   GetWindowRect(mainWindow, &before);
   testsupport::MouseDown(mainWindow, 300, 12, BUTTON_LEFT);
-  testsupport::MouseMove(mainWindow, 340, 32);
-  testsupport::MouseUp(mainWindow, 340, 32, BUTTON_LEFT);
+  testsupport::MouseMove(mainWindow, 340, 30);
+  testsupport::MouseUp(mainWindow, 340, 30, BUTTON_LEFT);
   testsupport::PumpPending();
   GetWindowRect(mainWindow, &after);
   EXPECT_EQ(after.left - before.left, 40);
-  EXPECT_EQ(after.top - before.top, 20);
+  EXPECT_EQ(after.top - before.top, 18);
   EXPECT_EQ(screen, SCREEN_BOARD);
 }
 

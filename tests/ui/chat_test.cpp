@@ -1,0 +1,152 @@
+// Enter in the panel in network mode: the chat line goes out through the
+// client endpoint, and a raw client of a relay on this machine reads it.
+#include <cstring>
+#include <regex>
+#include <string>
+
+#include "net/net_comm.h"
+#include "net/packet.h"
+#include "ui/game_state.h"
+#include "ui/panel.h"
+#include "window_fixture.h"
+
+namespace uitest {
+namespace {
+
+// A plain TCP connection to the relay that says a watcher's hello, so the
+// relay forwards to it, and reads whole packets.
+class RawWatcher {
+ public:
+  explicit RawWatcher(int port) {
+    WSADATA data;
+    WSAStartup(MAKEWORD(1, 1), &data);
+    fd = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in address;
+    std::memset(&address, 0, sizeof address);
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<u_short>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    connected = connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+    NetPacket hello;
+    MakeTextPacket(&hello, PKT_WATCHER_HELLO, "raw watcher ");
+    BYTE wire[NET_PACKET_SIZE];
+    EncodePacket(&hello, wire);
+    if (connected)
+      connected = send(fd, reinterpret_cast<const char *>(wire), sizeof wire, 0) == NET_PACKET_SIZE;
+  }
+  ~RawWatcher() {
+    closesocket(fd);
+    WSACleanup();
+  }
+
+  // The next text packet whose text contains `marker`, within the timeout.
+  bool ReadText(const std::string &marker, NetPacket *out, int timeoutMs = 5000) {
+    while (true) {
+      BYTE wire[NET_PACKET_SIZE];
+      int have = 0;
+      while (have < NET_PACKET_SIZE) {
+        fd_set set;
+        FD_ZERO(&set);
+        FD_SET(fd, &set);
+        timeval tv;
+        tv.tv_sec = timeoutMs / 1000;
+        tv.tv_usec = (timeoutMs % 1000) * 1000;
+        if (select(0, &set, nullptr, nullptr, &tv) <= 0) return false;
+        int n = recv(fd, reinterpret_cast<char *>(wire) + have, NET_PACKET_SIZE - have, 0);
+        if (n <= 0) return false;
+        have += n;
+      }
+      DecodePacket(wire, out);
+      if (out->type == PKT_TEXT &&
+          std::string(out->data, strnlen(out->data, PACKET_DATA_SIZE)).find(marker) != std::string::npos)
+        return true;
+    }
+  }
+
+  bool connected = false;
+
+ private:
+  SOCKET fd = INVALID_SOCKET;
+};
+
+class Chat : public GameWindow {
+ protected:
+  void SetUp() override {
+    GameWindow::SetUp();
+    ASSERT_TRUE(testRelay.Listen(0, "127.0.0.1"));
+    ASSERT_TRUE(client->Connect("127.0.0.1", testRelay.ListeningPort()));
+    gameMode = MODE_NETWORK;
+    testsupport::PressKey(VK_RETURN);  // the panel comes up, the input box has the focus
+    testsupport::PumpPending();
+    ASSERT_EQ(GetFocus(), panelInput);
+    SetWindowTextA(panelInput, "");
+  }
+  void TearDown() override {
+    client->Close();
+    testRelay.Close();
+    GameWindow::TearDown();
+  }
+  void Enter() {
+    testsupport::PressKey(VK_RETURN);
+    testsupport::PumpPending();
+  }
+
+  NetComm testRelay{nullptr};
+};
+
+TEST_F(Chat, EnterSendsTimeHostAndTextAsATextPacket) {
+  RawWatcher watcher(testRelay.ListeningPort());
+  ASSERT_TRUE(watcher.connected);
+  NetPacket packet;
+  ASSERT_TRUE(watcher.ReadText("raw watcher", &packet));  // admitted
+
+  testsupport::TypeText(u8"下一盘我执黑");
+  testsupport::PumpPending();
+  ASSERT_EQ(Text(panelInput), "下一盘我执黑");
+  Enter();
+  EXPECT_EQ(Text(panelInput), "");
+  ASSERT_TRUE(watcher.ReadText(" : ", &packet));
+  EXPECT_EQ(packet.type, PKT_TEXT);
+  EXPECT_EQ(packet.x, 0);
+  EXPECT_EQ(packet.y, 0);
+  std::string line(packet.data);
+  std::regex format("[0-2][0-9]:[0-5][0-9]:[0-5][0-9]  (.*) : (.*)");
+  std::smatch parts;
+  ASSERT_TRUE(std::regex_match(line, parts, format)) << line;
+  EXPECT_EQ(parts[1].str(), client->HostName());
+  EXPECT_EQ(parts[2].str(), "下一盘我执黑");
+  // The rest of the field is zero.
+  for (size_t i = line.size(); i < PACKET_DATA_SIZE; ++i) ASSERT_EQ(packet.data[i], 0) << i;
+
+  // An empty box still sends the time and the name.
+  Enter();
+  ASSERT_TRUE(watcher.ReadText(" : ", &packet));
+  line = packet.data;
+  EXPECT_EQ(line.substr(line.size() - 3), " : ");
+  // Enter keeps the panel up for a minute.
+  Advance(59999);
+  EXPECT_EQ(panelShown, 1);
+  Advance(1);
+  EXPECT_EQ(panelShown, 0);
+}
+
+TEST_F(Chat, ALineTooLongIsCutAtAWholeCharacter) {
+  RawWatcher watcher(testRelay.ListeningPort());
+  ASSERT_TRUE(watcher.connected);
+  NetPacket packet;
+  ASSERT_TRUE(watcher.ReadText("raw watcher", &packet));
+  std::string text = "x";
+  while (text.size() < 450) text += "长";
+  SetWindowTextA(panelInput, text.c_str());
+  Enter();
+  ASSERT_TRUE(watcher.ReadText(" : x", &packet));
+  std::string line(packet.data);
+  EXPECT_LE(line.size(), 299u);
+  EXPECT_GE(line.size(), 298u);
+  std::string prefix = line.substr(0, line.find(" : x") + 3);
+  EXPECT_EQ((prefix + text).compare(0, line.size(), line), 0);
+  EXPECT_EQ((line.size() - prefix.size() - 1) % 2, 0u) << "half a character at the end";
+}
+
+}  // namespace
+}  // namespace uitest
