@@ -152,3 +152,20 @@ TEST_F(Painting, MovingAChildInvalidatesWhatItUncovered) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Painting, ChildrenOfAWindowShownLaterArePaintedWithIt) {
+  // The panel of the game: a visible child created before its parent shows.
+  HWND top = MakeTop(100, 100, WS_POPUPWINDOW | WS_CLIPCHILDREN, 0, 0);
+  HWND child = MakeChild(top, 10, 10, 20, 20);
+  PumpPending();
+  EXPECT_TRUE(Of(WM_PAINT, child).empty());
+  ShowWindow(top, SW_SHOWNORMAL);
+  UpdateWindow(top);
+  EXPECT_EQ(Of(WM_PAINT, top).size(), 1u);
+  EXPECT_EQ(Of(WM_PAINT, child).size(), 1u);
+  DestroyWindow(top);
+}
+
+}  // namespace

@@ -257,9 +257,12 @@ std::vector<Window *> TopLevelWindows();
 WindowClass *FindClass(const char *name);
 void RegisterBuiltinClasses();
 
-// Invalidates a client-coordinate region of w (and its children unless w
-// clips them); erase asks for WM_ERASEBKGND.
-void InvalidateRegion(Window *w, const Region &r, bool erase, bool children);
+// Invalidates a client-coordinate region of w; erase asks for
+// WM_ERASEBKGND. Children: none, those under r unless w clips its children
+// (InvalidateRect), or all under r (w was shown, moved or reshaped, so its
+// children's pixels are gone too).
+enum class Children { NONE, UNLESS_CLIPPED, ALL };
+void InvalidateRegion(Window *w, const Region &r, bool erase, Children children);
 void InvalidateParentArea(Window *w);
 // Sends WM_PAINT now to w (and its children when asked) if they are invalid.
 void PaintNow(Window *w, bool children);

@@ -231,7 +231,7 @@ bool NextMessage(MSG *msg, bool remove, bool wait) {
   }
 }
 
-void InvalidateRegion(Window *w, const Region &r, bool erase, bool children) {
+void InvalidateRegion(Window *w, const Region &r, bool erase, Children children) {
   std::lock_guard<std::recursive_mutex> guard(gLock);
   if (!IsVisibleChain(w)) return;
   Region area = r.Intersect(ClientRectOf(w));
@@ -240,14 +240,14 @@ void InvalidateRegion(Window *w, const Region &r, bool erase, bool children) {
     if (erase) w->erasePending = true;
     WakeQueue(w->owner);
   }
-  if (!children || (w->style & WS_CLIPCHILDREN)) return;
+  if (children == Children::NONE || (children == Children::UNLESS_CLIPPED && (w->style & WS_CLIPCHILDREN))) return;
   for (HWND c : w->children) {
     Window *child = FindWindow(c);
     if (!child || !(child->style & WS_VISIBLE)) continue;
     Region part = r;
     POINT co = ClientOriginInFrame(child), po = ClientOriginInFrame(w);
     part.Offset(po.x - co.x, po.y - co.y);
-    InvalidateRegion(child, part, erase, true);
+    InvalidateRegion(child, part, erase, children);
   }
 }
 
@@ -426,7 +426,7 @@ BOOL WINAPI KillTimer(HWND window, UINT_PTR id) {
 BOOL WINAPI InvalidateRect(HWND window, const RECT *rect, BOOL erase) {
   Window *w = FindWindow(window);
   if (!w) return FALSE;
-  InvalidateRegion(w, Region(rect ? *rect : ClientRectOf(w)), erase != FALSE, true);
+  InvalidateRegion(w, Region(rect ? *rect : ClientRectOf(w)), erase != FALSE, Children::UNLESS_CLIPPED);
   return TRUE;
 }
 

@@ -33,6 +33,10 @@ bool StartVideo() {
   videoQueue->isVideoThread = true;
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  // The frame goes to the screen as plain pixels (X shared memory, or the
+  // offscreen driver's buffer); a GL renderer in between (software GL on a
+  // headless machine) would cost more than the whole frame's composition.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     // No display: fall back to the offscreen driver, then to memory only.
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");

@@ -278,7 +278,7 @@ void ExposeArea(Window *w, const Region &frameArea) {
   POINT o = ClientOriginInFrame(parent);
   Region r = frameArea;
   r.Offset(-o.x, -o.y);
-  InvalidateRegion(parent, r, true, true);
+  InvalidateRegion(parent, r, true, Children::UNLESS_CLIPPED);
 }
 
 void ShowInternal(Window *w, bool show, bool activate) {
@@ -290,7 +290,7 @@ void ShowInternal(Window *w, bool show, bool activate) {
   if (show) {
     w->style |= WS_VISIBLE;
     w->ncDirty = true;
-    InvalidateRegion(w, Region(ClientRectOf(w)), true, true);
+    InvalidateRegion(w, Region(ClientRectOf(w)), true, Children::ALL);
     if (!w->IsChild()) {
       DrawBorder(w);
       SyncSdlWindow(w);
@@ -586,15 +586,15 @@ BOOL WINAPI SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, i
         Region after = ClipByChain(w, ShapeInFrame(w));
         ExposeArea(w, before.Subtract(after));
         w->ncDirty = true;
-        InvalidateRegion(w, Region(ClientRectOf(w)), true, true);
+        InvalidateRegion(w, Region(ClientRectOf(w)), true, Children::ALL);
       } else if (sized) {
         w->ncDirty = true;
         DrawBorder(w);
-        InvalidateRegion(w, Region(ClientRectOf(w)), true, true);
+        InvalidateRegion(w, Region(ClientRectOf(w)), true, Children::ALL);
       }
     }
     if (sized && (w->cls->style & (CS_HREDRAW | CS_VREDRAW)))
-      InvalidateRegion(w, Region(ClientRectOf(w)), true, true);
+      InvalidateRegion(w, Region(ClientRectOf(w)), true, Children::ALL);
     if (moved) SendMessageA(hwnd, WM_MOVE, 0, MAKELPARAM(now.left, now.top));
     if (sized && IsWindow(hwnd))
       SendMessageA(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(ClientRectOf(w).right, ClientRectOf(w).bottom));
@@ -665,7 +665,7 @@ int WINAPI SetWindowRgn(HWND hwnd, HRGN region, BOOL redraw) {
   if (visible && redraw) {
     if (w->IsChild()) ExposeArea(w, before);
     w->ncDirty = true;
-    InvalidateRegion(w, Region(ClientRectOf(w)), true, true);
+    InvalidateRegion(w, Region(ClientRectOf(w)), true, Children::ALL);
   }
   return 1;
 }
