@@ -77,6 +77,18 @@ TEST_F(Window, StartsOnTheBoardScreenWithTheStartUpValues) {
     EXPECT_TRUE(ShowsSprite(image, i)) << "sprite " << i;
 }
 
+TEST_F(Window, StartButtonIsStopWhileANetworkGameRuns) {
+  gameMode = MODE_NETWORK;
+  netConnected = 1;
+  InvalidateRect(mainWindow, nullptr, FALSE);
+  EXPECT_TRUE(ShowsSprite(Shot(), SPRITE_STOP_DARK));
+  Move(START_BUTTON.x, START_BUTTON.y);
+  EXPECT_TRUE(ShowsSprite(Shot(), SPRITE_STOP_LIGHT));
+  netConnected = 0;
+  InvalidateRect(mainWindow, nullptr, FALSE);
+  EXPECT_TRUE(ShowsSprite(Shot(), SPRITE_START_LIGHT));
+}
+
 TEST_F(Window, ComputerGamesAtEachStrengthPlayToTheirEnd) {
   for (int strength = 0; strength < 3; ++strength) {
     SCOPED_TRACE(strength);
@@ -381,6 +393,8 @@ TEST_F(Window, HoverPicturesFollowTheCursorAndGoBackWhenItLeaves) {
   image = Shot();
   EXPECT_TRUE(ShowsSprite(image, SPRITE_HELP_DARK));
   EXPECT_TRUE(ShowsSprite(image, SPRITE_CLOSE_RED));
+  // Only a mouse move over the window arms the next reset.
+  EXPECT_EQ(hoverDirty, 0);
 }
 
 TEST_F(Window, TitleStripDragsTheWindow) {
