@@ -205,6 +205,30 @@ TEST_F(EditControl, ClickPlacesTheCaretAndTakesTheFocus) {
   EXPECT_EQ(Text(e), "^abcdef!");
 }
 
+TEST_F(EditControl, FocusedBoxShowsABlinkingCaret) {
+  testsupport::UseManualClock(true);
+  HWND e = MakeEdit(10, 10, 100, 16, 0);
+  PumpPending();
+  Image img;
+  auto caretShown = [&] {
+    Capture(e, &img);
+    return img.At(1, 8) == RGB(0, 0, 0);  // the caret inverts the white box
+  };
+  EXPECT_FALSE(caretShown());
+  SetFocus(e);
+  PumpPending();
+  EXPECT_TRUE(caretShown());
+  testsupport::AdvanceClock(600);
+  PumpPending();
+  EXPECT_FALSE(caretShown()) << "blinked off";
+  testsupport::AdvanceClock(600);
+  PumpPending();
+  EXPECT_TRUE(caretShown()) << "and on again";
+  SetFocus(parent);
+  PumpPending();
+  EXPECT_FALSE(caretShown());
+}
+
 TEST_F(EditControl, ChangesAreReportedToTheParent) {
   HWND e = MakeEdit(10, 10, 200, 16, 0);
   SetFocus(e);

@@ -290,3 +290,24 @@ TEST_F(Messages, CloseDestroysByDefault) {
 }
 
 }  // namespace
+
+namespace {
+
+#ifndef NDEBUG
+// Debug builds stop loudly, naming the function, instead of guessing.
+TEST(DebugChecks, UnsupportedFlagsAndMessagesStopWithTheFunctionsName) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  HDC dc = CreateCompatibleDC(nullptr);
+  EXPECT_DEATH(BitBlt(dc, 0, 0, 1, 1, dc, 0, 0, 0x00330008 /* NOTSRCCOPY */), "BitBlt");
+  EXPECT_DEATH(GetStockObject(6 /* BLACK_PEN */), "GetStockObject");
+  EXPECT_DEATH(
+      {
+        HWND w = MakeTop();
+        DefWindowProcA(w, 0x0112 /* WM_SYSCOMMAND */, 0xF010, 0);
+      },
+      "DefWindowProcA");
+  DeleteDC(dc);
+}
+#endif
+
+}  // namespace

@@ -254,6 +254,8 @@ Region VisibleWindowRegion(Window *w);
 // Deepest visible window at a screen point, or null.
 Window *WindowFromScreenPoint(int x, int y);
 std::vector<Window *> TopLevelWindows();
+// Removes a window and its children without a message: its thread is gone.
+void DiscardWindow(Window *w);
 WindowClass *FindClass(const char *name);
 void RegisterBuiltinClasses();
 

@@ -35,9 +35,10 @@ struct QueueHolder {
   ThreadQueue *queue = nullptr;
   ~QueueHolder() {
     if (!queue) return;
-    // Windows die with the thread that made them.
+    // Windows end with the thread that made them; no procedure of theirs
+    // runs any more (at process exit the program is already gone).
     for (Window *w : TopLevelWindows())
-      if (w->owner == queue) DestroyWindow(w->handle);
+      if (w->owner == queue) DiscardWindow(w);
     std::lock_guard<std::recursive_mutex> guard(gLock);
     queue->dead = true;
     for (SentMessage *sm : queue->sent) {

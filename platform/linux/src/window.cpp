@@ -104,6 +104,7 @@ void SetTitle(Window *w) {
 }
 
 void DestroyTree(Window *w);
+void Forget(HWND hwnd);
 
 }  // namespace
 
@@ -210,6 +211,14 @@ Window *WindowFromScreenPoint(int x, int y) {
     if (w && (w->style & WS_VISIBLE) && ShapeContainsScreen(w, x, y)) return DeepestAt(w, x, y);
   }
   return nullptr;
+}
+
+void DiscardWindow(Window *w) {
+  HWND hwnd = w->handle;
+  std::vector<HWND> children = w->children;
+  for (HWND c : children)
+    if (Window *child = FindWindow(c)) DiscardWindow(child);
+  Forget(hwnd);
 }
 
 std::vector<Window *> TopLevelWindows() {
@@ -321,16 +330,9 @@ void ShowInternal(Window *w, bool show, bool activate) {
   }
 }
 
-void DestroyTree(Window *w) {
-  HWND hwnd = w->handle;
-  w->destroying = true;
-  SendMessageA(hwnd, WM_DESTROY, 0, 0);
-  std::vector<HWND> children;
-  if (Window *again = FindWindow(hwnd)) children = again->children;
-  for (auto it = children.rbegin(); it != children.rend(); ++it)
-    if (Window *c = FindWindow(*it)) DestroyTree(c);
-  SendMessageA(hwnd, WM_NCDESTROY, 0, 0);
-
+// Takes a window out of every table and frees it. Its children must be
+// gone already.
+void Forget(HWND hwnd) {
   std::lock_guard<std::recursive_mutex> guard(gLock);
   Window *gone = FindWindow(hwnd);
   if (!gone) return;
@@ -338,11 +340,8 @@ void DestroyTree(Window *w) {
   if (q->focus == hwnd) q->focus = nullptr;
   if (q->capture == hwnd) q->capture = nullptr;
   if (q->active == hwnd) q->active = nullptr;
-  auto dropMine = [hwnd](std::deque<MSG> &queue) {
-    queue.erase(std::remove_if(queue.begin(), queue.end(), [hwnd](const MSG &m) { return m.hwnd == hwnd; }),
-                queue.end());
-  };
-  dropMine(q->posted);
+  q->posted.erase(std::remove_if(q->posted.begin(), q->posted.end(), [hwnd](const MSG &m) { return m.hwnd == hwnd; }),
+                  q->posted.end());
   if (Window *parent = FindWindow(gone->parent)) {
     auto &sib = parent->children;
     sib.erase(std::remove(sib.begin(), sib.end(), hwnd), sib.end());
@@ -354,6 +353,18 @@ void DestroyTree(Window *w) {
   DestroySdlWindow(gone);
   if (gone->freeControl) gone->freeControl(gone->control);
   delete gone;
+}
+
+void DestroyTree(Window *w) {
+  HWND hwnd = w->handle;
+  w->destroying = true;
+  SendMessageA(hwnd, WM_DESTROY, 0, 0);
+  std::vector<HWND> children;
+  if (Window *again = FindWindow(hwnd)) children = again->children;
+  for (auto it = children.rbegin(); it != children.rend(); ++it)
+    if (Window *c = FindWindow(*it)) DestroyTree(c);
+  SendMessageA(hwnd, WM_NCDESTROY, 0, 0);
+  Forget(hwnd);
 }
 
 bool OwnedHere(Window *w) { return w && w->owner == CurrentQueue(); }
