@@ -10,6 +10,7 @@
 // recovery point and the jump holds no object with a destructor.
 #include "image/png_resource.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
@@ -292,8 +293,25 @@ int BuildDib(HWND owner, BYTE **dib, BYTE **pixels, int targetWidth, int targetH
   std::memcpy(block, &header, sizeof header);
   *dib = block;
   *pixels = block + 40;
-  for (int y = 0; y < targetHeight; ++y)
-    std::memset(*pixels + static_cast<size_t>(y) * stride, 127, 3 * static_cast<size_t>(targetWidth));
+  // Mid grey wherever the image does not cover the target. Filling only
+  // there gives the same pixels as filling all and then copying, without
+  // writing the large pictures twice.
+  int left = 0, right = 0, top = 0, bottom = 0;
+  if (image) {
+    left = std::max(0, (targetWidth - imageWidth) / 2);
+    top = std::max(0, (targetHeight - imageHeight) / 2);
+    right = std::min(targetWidth, left + imageWidth);
+    bottom = std::min(targetHeight, top + imageHeight);
+  }
+  for (int y = 0; y < targetHeight; ++y) {
+    BYTE *row = *pixels + static_cast<size_t>(y) * stride;
+    if (y < top || y >= bottom || right <= left) {
+      std::memset(row, 127, 3 * static_cast<size_t>(targetWidth));
+    } else {
+      std::memset(row, 127, 3 * static_cast<size_t>(left));
+      std::memset(row + 3 * static_cast<size_t>(right), 127, 3 * static_cast<size_t>(targetWidth - right));
+    }
+  }
   if (image)
     CopyImageToDib(*pixels, targetWidth, targetHeight, image, imageWidth, imageHeight, channels);
   return 1;

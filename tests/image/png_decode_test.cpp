@@ -369,6 +369,17 @@ TEST(BuildDib, FillsMidGreyAndRefusesSizesBeyondItsStrides) {
   for (int y = 0; y < 2; ++y)
     for (int i = 0; i < 9; ++i) EXPECT_EQ(pixels[y * 12 + i], 127);
 
+  // A smaller image sits in the middle of the grey.
+  const BYTE image[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+  ASSERT_EQ(BuildDib(nullptr, &dib, &pixels, 5, 4, image, 2, 2, 3), 1);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 5; ++x) {
+      const BYTE *p = pixels + y * 16 + 3 * x;
+      bool inside = (x == 1 || x == 2) && (y == 1 || y == 2);
+      int first = inside ? image[((y - 1) * 2 + (x - 1)) * 3 + 2] : 127;
+      EXPECT_EQ(p[0], first) << x << "," << y;
+    }
+
   // A second call releases the first block; a refused size leaves none.
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(BuildDib(nullptr, &dib, &pixels, 21845, 1, nullptr, 0, 0, 3), 0);

@@ -655,7 +655,7 @@ def make_click(path):
             wf.setframerate(rate)
             wf.writeframes(render(1012))
         out = os.path.join(tmp, 'adpcm.wav')
-        subprocess.run(['sox', raw, '-e', 'ms-adpcm', out], check=True)
+        subprocess.run(['sox', '-D', raw, '-e', 'ms-adpcm', out], check=True)  # no dither: same bytes every run
         with open(out, 'rb') as f:
             data = f.read()
     if len(data) != 1114:
@@ -923,7 +923,15 @@ def main():
         im = pics[name]
         if im.size != (w, h):
             raise SystemExit('%s is %s, not %dx%d' % (name, im.size, w, h))
-        im.convert('RGB').save(os.path.join(RES, 'png', name + '.png'), optimize=True)
+        out = os.path.join(RES, 'png', name + '.png')
+        if name == 'JieShao':
+            # Ink on white needs no colour: 16 greys in 4 bits decode in a
+            # quarter of the time of full RGB, and start-up decodes it.
+            grey = Image.new('P', (1, 1))
+            grey.putpalette([v for i in range(16) for v in (i * 17,) * 3])
+            im.convert('RGB').quantize(palette=grey, dither=Image.Dither.NONE).save(out, optimize=True, bits=4)
+        else:
+            im.convert('RGB').save(out, optimize=True)
 
     make_click(os.path.join(RES, 'click.wav'))
     write_ico(os.path.join(RES, 'gomoku.ico'))

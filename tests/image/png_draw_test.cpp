@@ -1,0 +1,99 @@
+// DrawPngResource end to end: pictures decoded and drawn into the memory
+// device contexts that the sprites use, read back with GetPixel.
+#include <dirent.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "image/png_resource.h"
+#include "png_fixture.h"
+
+namespace {
+
+class DrawPngTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/gomoku-draw-test.XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    tempDir = pattern;
+    setenv("TMPDIR", pattern, 1);
+    ClearPngResources();
+    screen = GetDC(nullptr);
+    ASSERT_NE(screen, nullptr);
+  }
+  void TearDown() override {
+    for (auto &[dc, bitmap] : sprites) {
+      DeleteDC(dc);
+      DeleteObject(bitmap);
+    }
+    ReleaseDC(nullptr, screen);
+    rmdir(tempDir.c_str());
+    unsetenv("TMPDIR");
+  }
+  // A sprite's memory device context, as LoadSprites makes it.
+  HDC Sprite(int width, int height) {
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+    SelectObject(dc, bitmap);
+    sprites.push_back({dc, bitmap});
+    return dc;
+  }
+  bool TempDirEmpty() const {
+    DIR *dir = opendir(tempDir.c_str());
+    int entries = 0;
+    while (dirent *e = readdir(dir)) entries += e->d_name[0] != '.';
+    closedir(dir);
+    return entries == 0;
+  }
+  std::string tempDir;
+  HDC screen = nullptr;
+  std::vector<std::pair<HDC, HBITMAP>> sprites;
+};
+
+PngSpec Rgba(int width, int height) {
+  PngSpec s;
+  s.width = width;
+  s.height = height;
+  s.colourType = 6;  // RGBA
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      s.rows.push_back(static_cast<uint8_t>(x * 40));
+      s.rows.push_back(static_cast<uint8_t>(y * 60));
+      s.rows.push_back(200);
+      s.rows.push_back(static_cast<uint8_t>((x + y) % 2 ? 0 : 255));  // alpha is ignored
+    }
+  return s;
+}
+
+TEST_F(DrawPngTest, DrawsThePictureAtTheTopLeftInItsStoredColours) {
+  SetPngResource("Stone", WritePng(Rgba(5, 3)));
+  HDC dc = Sprite(7, 4);
+  ASSERT_EQ(DrawPngResource(dc, "stone"), 1);
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 5; ++x) EXPECT_EQ(GetPixel(dc, x, y), RGB(x * 40, y * 60, 200)) << x << "," << y;
+  EXPECT_TRUE(TempDirEmpty());
+}
+
+TEST_F(DrawPngTest, AMissingPictureIsReportedAndTheNextOneStillLoads) {
+  SetPngResource("Good", WritePng(Rgba(2, 2)));
+  HDC missing = Sprite(2, 2);
+  PatBlt(missing, 0, 0, 2, 2, WHITENESS);
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(DrawPngResource(missing, "ButtonNowhere"), 0);
+  std::string shown = ::testing::internal::GetCapturedStderr();
+  // Headless, the message box is written to standard error.
+  EXPECT_NE(shown.find("[Info] ButtonNowhere"), std::string::npos) << shown;
+  EXPECT_EQ(GetPixel(missing, 1, 1), RGB(255, 255, 255)) << "the sprite keeps what it held";
+  EXPECT_TRUE(TempDirEmpty());
+
+  HDC good = Sprite(2, 2);
+  ASSERT_EQ(DrawPngResource(good, "Good"), 1);
+  EXPECT_EQ(GetPixel(good, 1, 1), RGB(40, 60, 200));
+}
+
+}  // namespace
