@@ -32,6 +32,7 @@ std::set<const void *> &Live() {
   return *live;
 }
 HCURSOR current = nullptr;
+bool cursorSet = false;  // until the first SetCursor the arrow shows
 int showCount = 0;
 
 CursorObject *Lookup(const void *h) {
@@ -215,6 +216,7 @@ HCURSOR WINAPI SetCursor(HCURSOR cursor) {
   CursorObject *c = Lookup(cursor);
   if (cursor && !c) return previous;
   current = cursor;
+  cursorSet = true;
   if (!VideoStarted()) return previous;
   if (!c) {
     SDL_ShowCursor(SDL_DISABLE);
@@ -225,11 +227,11 @@ HCURSOR WINAPI SetCursor(HCURSOR cursor) {
   return previous;
 }
 
-HCURSOR WINAPI GetCursor(void) { return current; }
+HCURSOR WINAPI GetCursor(void) { return cursorSet ? current : SystemCursor(32512); }
 
 int WINAPI ShowCursor(BOOL show) {
   showCount += show ? 1 : -1;
-  if (VideoStarted()) SDL_ShowCursor(showCount >= 0 && current ? SDL_ENABLE : SDL_DISABLE);
+  if (VideoStarted()) SDL_ShowCursor(showCount >= 0 && (current || !cursorSet) ? SDL_ENABLE : SDL_DISABLE);
   return showCount;
 }
 

@@ -89,7 +89,9 @@ std::vector<Window *> ThreadWindows(ThreadQueue *q) {
 bool FindPaint(ThreadQueue *q, MSG *msg) {
   std::lock_guard<std::recursive_mutex> guard(gLock);
   for (Window *w : ThreadWindows(q)) {
-    if ((w->update.Empty() && !w->ncDirty) || !IsVisibleChain(w)) continue;
+    if (!IsVisibleChain(w)) continue;
+    if (w->ncDirty) DrawBorder(w);  // the layer's own part: no message for it
+    if (w->update.Empty()) continue;
     *msg = MSG{};
     msg->hwnd = w->handle;
     msg->message = WM_PAINT;
@@ -248,6 +250,7 @@ void InvalidateRegion(Window *w, const Region &r, bool erase, Children children)
     Region part = r;
     POINT co = ClientOriginInFrame(child), po = ClientOriginInFrame(w);
     part.Offset(po.x - co.x, po.y - co.y);
+    child->ncDirty = true;  // the parent's painting may cover its border
     InvalidateRegion(child, part, erase, children);
   }
 }
@@ -257,7 +260,8 @@ void PaintNow(Window *w, bool children) {
   bool invalid;
   {
     std::lock_guard<std::recursive_mutex> guard(gLock);
-    invalid = IsVisibleChain(w) && (!w->update.Empty() || w->ncDirty);
+    if (w->ncDirty && IsVisibleChain(w)) DrawBorder(w);
+    invalid = IsVisibleChain(w) && !w->update.Empty();
   }
   if (invalid) SendMessageA(hwnd, WM_PAINT, 0, 0);
   if (!children || !(w = FindWindow(hwnd))) return;
@@ -425,6 +429,7 @@ BOOL WINAPI KillTimer(HWND window, UINT_PTR id) {
 }
 
 BOOL WINAPI InvalidateRect(HWND window, const RECT *rect, BOOL erase) {
+  std::lock_guard<std::recursive_mutex> guard(gLock);  // other threads may call it
   Window *w = FindWindow(window);
   if (!w) return FALSE;
   InvalidateRegion(w, Region(rect ? *rect : ClientRectOf(w)), erase != FALSE, Children::UNLESS_CLIPPED);
