@@ -29,6 +29,9 @@ HWND MakeTop(int width = 200, int height = 150, DWORD style = WS_POPUPWINDOW | W
 HWND MakeChild(HWND parent, int x, int y, int width, int height, DWORD style = WS_CHILD | WS_VISIBLE);
 // The messages of one kind that a window got, in order.
 std::vector<Received> Of(UINT message, HWND window = nullptr);
+// The point of a mouse message (GET_X_LPARAM and GET_Y_LPARAM).
+inline int ClientX(LPARAM lp) { return static_cast<short>(LOWORD(lp)); }
+inline int ClientY(LPARAM lp) { return static_cast<short>(HIWORD(lp)); }
 // Fills the client area through a window DC.
 void FillClient(HWND window, COLORREF colour);
 

@@ -47,8 +47,8 @@ TEST_F(Input, MouseMessagesCarryClientPointAndKeyFlags) {
     SCOPED_TRACE(i);
     EXPECT_EQ(mouse[i].message, expected[i].message);
     EXPECT_EQ(mouse[i].wParam, expected[i].flags);
-    EXPECT_EQ(GET_X_LPARAM(mouse[i].lParam), expected[i].x);
-    EXPECT_EQ(GET_Y_LPARAM(mouse[i].lParam), expected[i].y);
+    EXPECT_EQ(ClientX(mouse[i].lParam), expected[i].x);
+    EXPECT_EQ(ClientY(mouse[i].lParam), expected[i].y);
   }
   POINT p;
   GetCursorPos(&p);

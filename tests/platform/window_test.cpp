@@ -64,8 +64,8 @@ TEST_F(Windows, ChildRegionClipsItsDrawingAndItsHitTesting) {
   ASSERT_EQ(downs.size(), 2u);
   EXPECT_EQ(downs[0].window, top);
   EXPECT_EQ(downs[1].window, child);
-  EXPECT_EQ(GET_X_LPARAM(downs[1].lParam), 50);
-  EXPECT_EQ(GET_Y_LPARAM(downs[1].lParam), 25);
+  EXPECT_EQ(ClientX(downs[1].lParam), 50);
+  EXPECT_EQ(ClientY(downs[1].lParam), 25);
   DestroyWindow(top);
 }
 

@@ -144,7 +144,7 @@ LRESULT CALLBACK MainProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
       return 0;
     }
     case WM_ERASEBKGND: return 1;
-    case WM_LBUTTONDOWN: OnClick(window, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)); return 0;
+    case WM_LBUTTONDOWN: OnClick(window, static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))); return 0;
     case WM_RBUTTONDOWN:
       MessageBoxA(window, "这是一个消息框: 文字是 GBK 编码的。", "澄川五子棋", MB_OK | MB_ICONINFORMATION);
       return 0;

@@ -248,9 +248,6 @@ BOOL WINAPI IsRectEmpty(const RECT *rect);
 
 #define SIZE_RESTORED 0
 
-#define GET_X_LPARAM(lp) ((int)(short)LOWORD(lp))
-#define GET_Y_LPARAM(lp) ((int)(short)HIWORD(lp))
-
 typedef struct tagPOINTS {
   SHORT x;
   SHORT y;

@@ -30,6 +30,11 @@
 struct SDL_Window;
 union SDL_Event;
 
+// Signed coordinates packed in an LPARAM (windowsx.h on Windows, so not
+// part of the layer's face).
+#define GET_X_LPARAM(lp) ((int)(short)LOWORD(lp))
+#define GET_Y_LPARAM(lp) ((int)(short)HIWORD(lp))
+
 namespace layer {
 
 // ---- Failing loudly -------------------------------------------------------
