@@ -67,12 +67,6 @@ bool ClipToSource(const Surface &src, int srcX, int srcY, RECT *dst) {
 
 }  // namespace
 
-void Unsupported(const char *function, const char *what, unsigned long long value) {
-  std::fprintf(stderr, "platform layer: %s: unsupported %s 0x%llx\n", function, what, value);
-  std::fflush(stderr);
-  std::abort();
-}
-
 void *RegisterObject(GdiObject *object) {
   std::lock_guard<std::mutex> guard(tableLock);
   Table()[object] = object;

@@ -364,7 +364,6 @@ std::string Utf8ToGbk(const std::string &utf8);
 int GbkCharLength(const std::string &text, size_t i);
 uint32_t GbkCharToCodepoint(const char *bytes, int length);
 
-struct GlyphRun;
 // Width in pixels of GBK text in a font (null: DEFAULT_GUI_FONT).
 int TextWidth(HFONT font, const std::string &gbk);
 int CharAdvance(HFONT font, uint32_t codepoint);

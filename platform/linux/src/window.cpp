@@ -13,6 +13,12 @@ namespace layer {
 
 std::recursive_mutex gLock;
 
+void Unsupported(const char *function, const char *what, unsigned long long value) {
+  std::fprintf(stderr, "platform layer: %s: unsupported %s 0x%llx\n", function, what, value);
+  std::fflush(stderr);
+  std::abort();
+}
+
 namespace {
 
 std::unordered_map<HWND, Window *> &Windows() {
@@ -875,4 +881,3 @@ LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
   }
 }
 
-int WINAPI GetSystemMetrics(int index);  // video.cpp
