@@ -43,13 +43,10 @@ using Clock = std::chrono::steady_clock;
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-// Processor time of this process: less disturbed than wall time when other
-// work shares the machine.
-double CpuMs() {
-  timespec t;
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
+// Processor time of this process, less disturbed than wall time when other
+// work shares the machine. (The Windows C library's clock() counts wall
+// time instead, so there both figures agree.)
+double CpuMs() { return 1000.0 * std::clock() / CLOCKS_PER_SEC; }
 
 }  // namespace
 
