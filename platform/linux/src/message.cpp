@@ -221,7 +221,7 @@ bool NextMessage(MSG *msg, bool remove, bool wait) {
     uint64_t now = NowMs();
     int timeout = -1;
     if (nextDue != UINT64_MAX && !gManualClock) timeout = int(std::min<uint64_t>(nextDue - std::min(nextDue, now), 1000000));
-    if (q->isVideoThread) {
+    if (q->isVideoThread && VideoStarted()) {
       PumpEvents(timeout < 0 ? 1000 : timeout);
     } else {
       std::unique_lock<std::recursive_mutex> lock(gLock);
