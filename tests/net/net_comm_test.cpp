@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -352,6 +355,83 @@ TEST_F(RelayTest, ANewConnectNeverHearsTheEarlierLink) {
   }));
   for (size_t i = 2; i < inboxes[3].Count(); i++) EXPECT_STRNE("old link", inboxes[3].At(i).data) << i;
   EXPECT_EQ(5u, inboxes[3].Count());  // history, hello; history, hello, "new link"
+}
+
+// The game's handler waits for the UI thread; the UI thread must never wait
+// for a reader that is inside the handler.
+std::mutex gateLock;
+std::condition_variable gateChanged;
+bool handlerInside = false, handlerReleased = false;
+
+void BlockingHandler(NetPacket *packet, int length) {
+  if (packet->type == PKT_TEXT && std::strcmp(packet->data, "block") == 0) {
+    std::unique_lock<std::mutex> hold(gateLock);
+    handlerInside = true;
+    gateChanged.notify_all();
+    gateChanged.wait(hold, [] { return handlerReleased; });
+  }
+  inboxes[0].Push(packet, length);
+}
+
+TEST_F(RelayTest, NoCallWaitsForAReaderInsideItsHandler) {
+  RawPeer host;
+  Join(host, PKT_HOST_HELLO, HOST_TEXT);
+  NetComm client(BlockingHandler);
+  ASSERT_TRUE(client.Connect("127.0.0.1", port));
+  NetPacket hello;
+  MakeTextPacket(&hello, PKT_WATCHER_HELLO, WATCHER_TEXT);
+  client.SendPacket(&hello);
+  ExpectText(host, WATCHER_TEXT);
+  ASSERT_TRUE(host.Send(PKT_TEXT, "block"));
+  {
+    std::unique_lock<std::mutex> hold(gateLock);
+    ASSERT_TRUE(gateChanged.wait_for(hold, std::chrono::milliseconds(WAIT_MS), [] { return handlerInside; }));
+  }
+
+  NetComm other(nullptr);
+  ASSERT_TRUE(other.Listen(0));
+  std::atomic<bool> returned{false};
+  std::thread ui([&] {
+    NetPacket line;
+    MakeTextPacket(&line, PKT_TEXT, "leaving");
+    client.SendPacket(&line);
+    client.Stop();
+    client.Connect("127.0.0.1", other.ListeningPort());
+    client.Close();
+    returned = true;
+  });
+  bool inTime = WaitUntil([&] { return returned.load(); });
+  {
+    std::lock_guard<std::mutex> hold(gateLock);
+    handlerReleased = true;
+    gateChanged.notify_all();
+  }
+  ui.join();
+  EXPECT_TRUE(inTime);
+  // The reader was closed while inside the handler: nothing after "block".
+  ASSERT_TRUE(WaitUntil([&] { return relay.PeerCount() == 1; }));
+  EXPECT_STREQ("block", inboxes[0].At(inboxes[0].Count() - 1).data);
+}
+
+// After the link has gone its socket number may belong to someone else;
+// a late Send must not write into it.
+TEST_F(RelayTest, SendAfterTheLinkEndedWritesNowhere) {
+  NetComm client(ToInbox<1>);
+  ASSERT_TRUE(client.Connect("127.0.0.1", port));
+  relay.Close();
+  ASSERT_TRUE(inboxes[1].WaitCount(1));
+  EXPECT_EQ(PKT_LINK_LOST, inboxes[1].At(0).type);
+
+  ASSERT_TRUE(relay.Listen(0));
+  port = relay.ListeningPort();
+  RawPeer host, newcomer;
+  Join(host, PKT_HOST_HELLO, HOST_TEXT);
+  ASSERT_TRUE(newcomer.Connect(port));  // may well reuse the client's old number
+  NetPacket stray;
+  MakeTextPacket(&stray, PKT_WATCHER_HELLO, "stray");
+  EXPECT_TRUE(client.SendPacket(&stray));
+  ASSERT_TRUE(newcomer.Send(PKT_WATCHER_HELLO, WATCHER_TEXT));
+  ExpectText(host, WATCHER_TEXT);
 }
 
 TEST_F(RelayTest, TheStatusCountsAcceptedConnections) {
