@@ -364,13 +364,13 @@ std::condition_variable gateChanged;
 bool handlerInside = false, handlerReleased = false;
 
 void BlockingHandler(NetPacket *packet, int length) {
+  inboxes[0].Push(packet, length);
   if (packet->type == PKT_TEXT && std::strcmp(packet->data, "block") == 0) {
     std::unique_lock<std::mutex> hold(gateLock);
     handlerInside = true;
     gateChanged.notify_all();
     gateChanged.wait(hold, [] { return handlerReleased; });
   }
-  inboxes[0].Push(packet, length);
 }
 
 TEST_F(RelayTest, NoCallWaitsForAReaderInsideItsHandler) {
