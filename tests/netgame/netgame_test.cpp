@@ -181,19 +181,24 @@ class NetGameTest : public testing::Test {
     ASSERT_TRUE(host.WaitState([](const State &s) { return s.connected == 1; }));
     ASSERT_TRUE(host.WaitPanel("服务器创建成功, 服务器名称是:" + HostName() + " "));
   }
-  void Join(Peer &peer) {
+  // Joins as guest or watcher and waits until the relay has admitted the
+  // peer (its own hello comes back): only then does it receive what others
+  // send, so a chat line sent earlier would not reach it.
+  void Join(Peer &peer, const std::string &hello) {
     ASSERT_TRUE(peer.Ready());
     peer.Send("start");
     ASSERT_TRUE(peer.WaitState([](const State &s) { return s.connected == 1; }));
+    ASSERT_TRUE(peer.WaitPanel(hello + HostName() + " "));
   }
+  void JoinAsGuest(Peer &peer) { Join(peer, "客户成功连接,客户机名称是:"); }
+  void JoinAsWatcher(Peer &peer) { Join(peer, "观战者连接成功,观战者机器名称是 "); }
   int port = 0;
 };
 
 TEST_F(NetGameTest, HostAndGuestPlayToFiveAndBothStartTheNextGame) {
   Peer host("host", port), guest("guest", port);
   StartHost(host);
-  Join(guest);
-  ASSERT_TRUE(guest.WaitPanel("客户成功连接,客户机名称是:" + HostName() + " "));
+  JoinAsGuest(guest);
   ASSERT_TRUE(host.WaitPanel("客户成功连接,客户机名称是:"));
   EXPECT_EQ(host.GetState().myTurn, 1);
   EXPECT_EQ(guest.GetState().myTurn, 0);
@@ -219,14 +224,14 @@ TEST_F(NetGameTest, HostAndGuestPlayToFiveAndBothStartTheNextGame) {
 TEST_F(NetGameTest, WatcherJoinsLateAndTakeBacksReachEveryMachine) {
   Peer host("host", port), guest("guest", port);
   StartHost(host);
-  Join(guest);
+  JoinAsGuest(guest);
   const int moves[7][2] = {{7, 7}, {8, 8}, {6, 6}, {9, 9}, {5, 5}, {3, 11}, {7, 9}};
   for (int i = 0; i < 7; ++i) {
     Peer &mover = i % 2 == 0 ? host : guest;
     ASSERT_NO_FATAL_FAILURE(Play(mover, {&host, &guest}, moves[i][0], moves[i][1], 1 + i % 2));
   }
   Peer watcher("watcher", port);
-  Join(watcher);
+  JoinAsWatcher(watcher);
   State w;
   ASSERT_TRUE(watcher.WaitState([](const State &s) { return s.historyLen == 7; }, &w));
   EXPECT_EQ(w.board, host.GetState().board);
@@ -252,7 +257,7 @@ TEST_F(NetGameTest, NewGuestContinuesTheGameWhereItStands) {
   StartHost(host);
   {
     Peer first("guest", port);
-    Join(first);
+    JoinAsGuest(first);
     ASSERT_NO_FATAL_FAILURE(Play(host, {&host, &first}, 7, 7, 1));
     ASSERT_NO_FATAL_FAILURE(Play(first, {&host, &first}, 8, 7, 2));
     ASSERT_NO_FATAL_FAILURE(Play(host, {&host, &first}, 7, 8, 1));
@@ -261,7 +266,7 @@ TEST_F(NetGameTest, NewGuestContinuesTheGameWhereItStands) {
     ASSERT_TRUE(first.WaitState([](const State &s) { return s.connected == 0; }));
   }
   Peer second("guest", port);
-  Join(second);
+  JoinAsGuest(second);
   State s;
   ASSERT_TRUE(second.WaitState([](const State &st) { return st.historyLen == 3; }, &s));
   EXPECT_EQ(s.At(7, 7), 1);
@@ -275,8 +280,8 @@ TEST_F(NetGameTest, NewGuestContinuesTheGameWhereItStands) {
 TEST_F(NetGameTest, ChatReachesEveryMachineAndASecondGuestIsRefused) {
   Peer host("host", port), guest("guest", port), watcher("watcher", port);
   StartHost(host);
-  Join(guest);
-  Join(watcher);
+  JoinAsGuest(guest);
+  JoinAsWatcher(watcher);
   guest.Send("text 09:05:03  guest : 你好");
   for (Peer *p : {&host, &guest, &watcher}) EXPECT_TRUE(p->WaitPanel("09:05:03  guest : 你好"));
 
@@ -291,7 +296,7 @@ TEST_F(NetGameTest, ChatReachesEveryMachineAndASecondGuestIsRefused) {
 TEST_F(NetGameTest, HostLeavesAndEveryoneCanStartAgain) {
   Peer host("host", port), guest("guest", port);
   StartHost(host);
-  Join(guest);
+  JoinAsGuest(guest);
   ASSERT_NO_FATAL_FAILURE(Play(host, {&host, &guest}, 7, 7, 1));
   host.Send("start");  // Stop: leaves, and keeps the board
   std::string notice = "服务器离开，服务器名称是: " + HostName();
@@ -305,7 +310,7 @@ TEST_F(NetGameTest, HostLeavesAndEveryoneCanStartAgain) {
 
   StartHost(host);
   EXPECT_EQ(host.GetState().historyLen, 0);
-  Join(guest);
+  JoinAsGuest(guest);
   ASSERT_NO_FATAL_FAILURE(Play(host, {&host, &guest}, 3, 3, 1));
   ASSERT_NO_FATAL_FAILURE(Play(guest, {&host, &guest}, 4, 4, 2));
 }
