@@ -15,7 +15,8 @@
 
 namespace {
 
-// shutdown's "both directions"; Winsock 1.1 has no name for it.
+// shutdown's directions; Winsock 1.1 has no names for them.
+constexpr int SHUTDOWN_SEND = 1;
 constexpr int SHUTDOWN_BOTH = 2;
 constexpr DWORD RELAY_THREAD_STACK = 256 * 1024;
 // How long a closing relay's reader waits for bytes still on their way
@@ -805,7 +806,13 @@ void NetComm::CloseRelay() {
   }
   EnterCriticalSection(&lock);
   for (ListNode *node = peers->head; node; node = node->next) {
-    shutdown(node->sock, SHUTDOWN_BOTH);
+    // Closing a socket with unread input resets the link, and a reset can
+    // cost the peer what was forwarded to it last (the leave notice). So
+    // end the sending side first and throw away what is still coming in.
+    shutdown(node->sock, SHUTDOWN_SEND);
+    char discard[NET_READ_SIZE];
+    for (int i = 0; i < 64 && recv(node->sock, discard, sizeof discard, 0) > 0; i++) {
+    }
     closesocket(node->sock);
     Log("closed connection %u (relay closing)", static_cast<unsigned>(node->sock));
   }
