@@ -34,6 +34,13 @@
 //   or joins them, forwards only to connections that have said an admitted
 //   hello, and never blocks on a slow peer: a connection that cannot take a
 //   forwarded packet at once is dropped.
+// - Stop on a relay closes it: a relay has no "one more packet" to wait for.
+// - Listen and Connect always close whatever the endpoint was doing before,
+//   active or stopped; an endpoint is a relay or a client at a time.
+// - The client hands the handler whole packets only, decoded, with texts
+//   ended inside data, moves on the board and a history's count cut to
+//   the entries it carries that lie on the board; length is always 512.
+//   PKT_LINK_LOST comes once when the link ends, unless Close came first.
 // - The destructor closes like Close. It must not run on a thread that the
 //   handler waits for while a packet is being delivered; the game keeps its
 //   endpoints until the process ends.
