@@ -533,6 +533,76 @@ TEST_F(RelayTest, APeerThatStopsReadingIsDropped) {
   EXPECT_TRUE(sleeper.WaitClosed(60000));
 }
 
+// A client trusts its relay no more than the relay trusts its peers: what a
+// hostile relay sends reaches the game only in a form it can apply safely.
+TEST(NetCommClient, AHostileRelayCannotHandTheGameBadPackets) {
+  for (Inbox &inbox : inboxes) inbox.Clear();
+  WSADATA data;
+  WSAStartup(MAKEWORD(1, 1), &data);
+  SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  sockaddr_in address;
+  std::memset(&address, 0, sizeof address);
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  int length = sizeof address;
+  ASSERT_EQ(0, bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address));
+  ASSERT_EQ(0, listen(listener, 1));
+  ASSERT_EQ(0, getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length));
+  NetComm client(ToInbox<2>);
+  ASSERT_TRUE(client.Connect("127.0.0.1", ntohs(address.sin_port)));
+  SOCKET relaySide = accept(listener, nullptr, nullptr);
+  ASSERT_NE(INVALID_SOCKET, relaySide);
+
+  struct Case {
+    const char *what;
+    int type, x, y;
+    std::vector<BYTE> entries;
+    bool delivered;
+    int count;  // a history's entries as delivered
+  } cases[] = {
+      {"move off the board (x 15)", PKT_MOVE, 15, 0, {}, false, 0},
+      {"move off the board (y -1)", PKT_MOVE, 0, -1, {}, false, 0},
+      {"move on the board", PKT_MOVE, 14, 14, {}, true, 0},
+      {"history claiming more than it carries", PKT_HISTORY, 1000, 1000, {1, 2, 3, 4}, true, HISTORY_PACKET_ENTRIES},
+      {"history with an entry off the board", PKT_HISTORY, 3, 3, {1, 2, 15, 4, 5, 6}, true, 1},
+      {"history with a negative count", PKT_HISTORY, -5, -5, {}, true, 0},
+      {"history of three", PKT_HISTORY, 3, 7, {1, 2, 3, 4, 5, 6}, true, 3},
+  };
+  int expected = 0;
+  for (const Case &c : cases) {
+    NetPacket packet;
+    std::memset(&packet, 0, sizeof packet);
+    packet.type = c.type;
+    packet.x = c.x;
+    packet.y = c.y;
+    if (c.count == HISTORY_PACKET_ENTRIES) std::memset(packet.data, 1, sizeof packet.data);
+    std::memcpy(packet.data, c.entries.data(), c.entries.size());
+    BYTE wire[NET_PACKET_SIZE];
+    EncodePacket(&packet, wire);
+    ASSERT_EQ(NET_PACKET_SIZE, send(relaySide, reinterpret_cast<const char *>(wire), NET_PACKET_SIZE, 0));
+    NetPacket marker;
+    MakeTextPacket(&marker, PKT_TEXT, c.what);
+    EncodePacket(&marker, wire);
+    ASSERT_EQ(NET_PACKET_SIZE, send(relaySide, reinterpret_cast<const char *>(wire), NET_PACKET_SIZE, 0));
+    expected += c.delivered ? 2 : 1;
+    ASSERT_TRUE(inboxes[2].WaitCount(static_cast<size_t>(expected))) << c.what;
+    ASSERT_EQ(static_cast<size_t>(expected), inboxes[2].Count()) << c.what;
+    EXPECT_STREQ(c.what, inboxes[2].At(expected - 1).data);
+    if (!c.delivered) continue;
+    NetPacket got = inboxes[2].At(expected - 2);
+    EXPECT_EQ(c.type, got.type) << c.what;
+    if (c.type == PKT_HISTORY) {
+      EXPECT_EQ(c.count, got.x) << c.what;
+      EXPECT_EQ(c.count, got.y) << c.what;
+    }
+  }
+  closesocket(relaySide);
+  closesocket(listener);
+  ASSERT_TRUE(inboxes[2].WaitCount(static_cast<size_t>(expected + 1)));
+  EXPECT_EQ(PKT_LINK_LOST, inboxes[2].At(expected).type);
+  WSACleanup();
+}
+
 TEST(NetCommFailures, ListenOnAPortInUse) {
   NetComm first(nullptr), second(nullptr);
   ASSERT_TRUE(first.Listen(0));
