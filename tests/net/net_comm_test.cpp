@@ -612,6 +612,25 @@ TEST(NetCommFailures, ListenOnAPortInUse) {
   EXPECT_EQ(0, second.ListeningPort());
 }
 
+// Leaving a hosted game and hosting again at once must work, although the
+// relay closed its links first and their ends linger on the port.
+TEST(NetCommFailures, HostingAgainRightAfterClosing) {
+  NetComm relay(nullptr);
+  ASSERT_TRUE(relay.Listen(0));
+  int port = relay.ListeningPort();
+  {
+    RawPeer peer;
+    ASSERT_TRUE(peer.Connect(port));
+    ASSERT_TRUE(peer.Send(PKT_WATCHER_HELLO, WATCHER_TEXT));
+    NetPacket packet;
+    ASSERT_TRUE(peer.Receive(&packet));
+    relay.Close();
+    EXPECT_TRUE(peer.WaitClosed());
+  }
+  EXPECT_TRUE(relay.Listen(port)) << StatusOf(relay);
+  EXPECT_EQ(port, relay.ListeningPort());
+}
+
 TEST(NetCommFailures, ConnectToANameThatDoesNotResolve) {
   // A label longer than 63 bytes is refused without asking any server.
   for (size_t length : {70u, 199u}) {
