@@ -40,7 +40,9 @@
 // - The client hands the handler whole packets only, decoded, with texts
 //   ended inside data, moves on the board and a history's count cut to
 //   the entries it carries that lie on the board; length is always 512.
-//   PKT_LINK_LOST comes once when the link ends, unless Close came first.
+//   PKT_LINK_LOST (its text in data) comes once when the link ends while
+//   the reader still delivers: not after Close, nor after the one packet
+//   that follows Stop.
 // - The destructor closes like Close. It must not run on a thread that the
 //   handler waits for while a packet is being delivered; the game keeps its
 //   endpoints until the process ends.
