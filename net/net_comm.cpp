@@ -103,6 +103,14 @@ int WaitReadable(SOCKET s, const WakePair *wake, bool *socketReady) {
   return rc;
 }
 
+// Every packet is sent whole and at once; holding small ones back to join
+// them (Nagle's rule) would only delay moves behind the peer's late
+// acknowledgement.
+void NoDelay(SOCKET s) {
+  BOOL on = TRUE;
+  setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char *>(&on), sizeof on);
+}
+
 // Sends every byte or fails; for the blocking client link.
 bool SendAll(SOCKET s, const char *bytes, int length) {
   while (length > 0) {
@@ -452,6 +460,7 @@ DWORD WINAPI NetComm::AcceptLoop(LPVOID parameter) {
     // packet at once is dropped instead of stalling everyone else.
     u_long nonBlocking = 1;
     ioctlsocket(connection, FIONBIO, &nonBlocking);
+    NoDelay(connection);
 
     char where[32];
     FormatAddress(where, sizeof where, from);
@@ -651,6 +660,7 @@ bool NetComm::Connect(const char *name, int connectPort) {
     return false;
   }
   SetStatus("Connect() Success");
+  NoDelay(link);
 
   auto *run = new ClientRun;
   run->link = link;

@@ -115,6 +115,11 @@ TEST_F(SockTest, ErrorsAreWinsockCodes) {
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   EXPECT_EQ(SOCKET_ERROR, connect(s, reinterpret_cast<sockaddr *>(&address), sizeof address));
   EXPECT_EQ(WSAECONNREFUSED, WSAGetLastError());
+
+  BOOL on = TRUE;
+  EXPECT_EQ(0, setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char *>(&on), sizeof on));
+  EXPECT_EQ(SOCKET_ERROR, setsockopt(s, SOL_SOCKET, 0x0004, reinterpret_cast<const char *>(&on), sizeof on));
+  EXPECT_EQ(WSAENOPROTOOPT, WSAGetLastError());
   closesocket(s);
 }
 

@@ -32,6 +32,10 @@ typedef UINT_PTR SOCKET;
 
 #define MSG_PEEK 0x2
 
+// setsockopt: only IPPROTO_TCP's TCP_NODELAY (a BOOL-sized int) is served.
+#define SOL_SOCKET 0xffff
+#define TCP_NODELAY 0x0001
+
 // ioctlsocket command: u_long argument, nonzero for non-blocking.
 #define FIONBIO ((long)0x8004667EL)
 
@@ -171,6 +175,7 @@ SOCKET WSAAPI accept(SOCKET s, struct sockaddr *address, int *addressLength);
 int WSAAPI connect(SOCKET s, const struct sockaddr *name, int nameLength);
 int WSAAPI getsockname(SOCKET s, struct sockaddr *name, int *nameLength);
 int WSAAPI ioctlsocket(SOCKET s, long command, u_long *argument);
+int WSAAPI setsockopt(SOCKET s, int level, int name, const char *value, int length);
 // A send to a peer that has gone fails with an error; it never raises a
 // signal.
 int WSAAPI send(SOCKET s, const char *buffer, int length, int flags);

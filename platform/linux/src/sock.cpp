@@ -288,6 +288,29 @@ int WSAAPI ioctlsocket(SOCKET s, long command, u_long *argument) {
   return 0;
 }
 
+int WSAAPI setsockopt(SOCKET s, int level, int name, const char *value, int length) {
+  int fd;
+  if (!Started() || !ToFd(s, &fd)) return SOCKET_ERROR;
+  if (level != IPPROTO_TCP || name != TCP_NODELAY) {
+    std::fprintf(stderr, "setsockopt: level %#x option %#x is not supported\n", static_cast<unsigned>(level),
+                 static_cast<unsigned>(name));
+    Fail(WSAENOPROTOOPT);
+    return SOCKET_ERROR;
+  }
+  if (!value || length < 1) {
+    Fail(WSAEFAULT);
+    return SOCKET_ERROR;
+  }
+  // Windows takes any nonzero first byte (or BOOL) as "on".
+  bool on = false;
+  for (int i = 0; i < length && i < static_cast<int>(sizeof(int)); i++) on = on || value[i] != 0;
+  if (posixsock::SetNoDelay(fd, on) < 0) {
+    FailErrno();
+    return SOCKET_ERROR;
+  }
+  return 0;
+}
+
 int WSAAPI send(SOCKET s, const char *buffer, int length, int flags) {
   int fd;
   if (!Started() || !ToFd(s, &fd)) return SOCKET_ERROR;

@@ -18,6 +18,7 @@ int Accept(int fd, uint32_t *address, uint16_t *port);
 int Connect(int fd, uint32_t address, uint16_t port);
 int LocalName(int fd, uint32_t *address, uint16_t *port);
 int SetNonBlocking(int fd, bool on);
+int SetNoDelay(int fd, bool on);
 // Never raises SIGPIPE.
 long Send(int fd, const void *buffer, size_t length);
 long Receive(int fd, void *buffer, size_t length, bool peek);
