@@ -1,6 +1,7 @@
 // The socket layer's Winsock meanings on POSIX: counted fd_sets that hold
 // any socket value, error codes, no signal on a dead peer, name lookup.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <cstring>
 #include <thread>
@@ -58,6 +59,14 @@ TEST_F(SockTest, FdSetIsACountedListOfHandles) {
 
 // Socket numbers past any bitmap's end still work in select.
 TEST_F(SockTest, SelectServesSocketsWithLargeNumbers) {
+  // Descriptors past 1100 need a limit above the usual 1024.
+  rlimit files;
+  ASSERT_EQ(0, getrlimit(RLIMIT_NOFILE, &files));
+  if (files.rlim_cur < 1200 && files.rlim_max >= 1200) {
+    files.rlim_cur = 1200;
+    setrlimit(RLIMIT_NOFILE, &files);
+  }
+  if (files.rlim_cur < 1200) GTEST_SKIP() << "this machine allows only " << files.rlim_cur << " descriptors";
   std::vector<SOCKET> filler;
   SOCKET client = INVALID_SOCKET, server = INVALID_SOCKET;
   while (true) {
