@@ -18,7 +18,11 @@ namespace {
 // shutdown's directions; Winsock 1.1 has no names for them.
 constexpr int SHUTDOWN_SEND = 1;
 constexpr int SHUTDOWN_BOTH = 2;
+// A relay runs a reader per connection, hundreds with many watchers; small
+// reserved stacks keep them within a 32-bit address space. (The flag is
+// CreateThread's STACK_SIZE_PARAM_IS_A_RESERVATION.)
 constexpr DWORD RELAY_THREAD_STACK = 256 * 1024;
+constexpr DWORD STACK_IS_RESERVATION = 0x00010000;
 // How long a closing relay's reader waits for bytes still on their way
 // (the leaver's notice is sent just before the relay closes), and the most
 // it spends draining before it gives up on a peer that keeps sending.
@@ -412,7 +416,7 @@ bool NetComm::Listen(int listenPort, const char *bindAddress) {
   relayRun = run;
 
   auto *start = new AcceptStart{this, run};
-  run->acceptThread = CreateThread(nullptr, RELAY_THREAD_STACK, AcceptLoop, start, 0, nullptr);
+  run->acceptThread = CreateThread(nullptr, RELAY_THREAD_STACK, AcceptLoop, start, STACK_IS_RESERVATION, nullptr);
   if (!run->acceptThread) {
     delete start;
     MessageBoxA(nullptr, "服务器线程创建错误!!!", WINDOW_TITLE, MB_OK | MB_ICONERROR);
@@ -472,7 +476,7 @@ DWORD WINAPI NetComm::AcceptLoop(LPVOID parameter) {
     // The new reader is given its socket directly, so the next accept cannot
     // overtake the hand-over.
     auto *peerStart = new PeerStart{comm, run, connection};
-    HANDLE thread = CreateThread(nullptr, RELAY_THREAD_STACK, PeerLoop, peerStart, 0, nullptr);
+    HANDLE thread = CreateThread(nullptr, RELAY_THREAD_STACK, PeerLoop, peerStart, STACK_IS_RESERVATION, nullptr);
     if (thread) {
       // Forget the handles of readers that have ended, so a long-running
       // relay does not collect them.
