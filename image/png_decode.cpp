@@ -51,6 +51,16 @@ struct DecodeJob {
 
 unsigned long DibStride(unsigned long width) { return ((3 * width + 3) / 4) * 4; }
 
+// One row of RGB or RGBA pixels to BGR; alpha is dropped, never blended.
+template <int CHANNELS>
+void CopyRow(BYTE *dst, const BYTE *src, int columns) {
+  for (int c = 0; c < columns; ++c, dst += 3, src += CHANNELS) {
+    dst[0] = src[2];
+    dst[1] = src[1];
+    dst[2] = src[0];
+  }
+}
+
 // The protected block: everything from the signature on that libpng may
 // interrupt with an error.
 void ReadPicture(DecodeJob *job) {
@@ -246,15 +256,17 @@ void CopyImageToDib(BYTE *pixels, int targetWidth, int targetHeight, const BYTE 
   if (yPos < 0) yPos = 0;
   uint16_t sourceStride = static_cast<uint16_t>(imageWidth * channels);
   uint16_t targetStride = static_cast<uint16_t>(DibStride(targetWidth));
-  for (int r = 0; r < imageHeight && yPos + r < targetHeight; ++r) {
+  int rows = std::min(imageHeight, targetHeight - yPos);
+  int columns = std::min(imageWidth, targetWidth - xPos);
+  for (int r = 0; r < rows; ++r) {
     const BYTE *src = image + static_cast<size_t>(r) * sourceStride;
     BYTE *dst = pixels + static_cast<size_t>(yPos + r) * targetStride + 3 * xPos;
-    for (int c = 0; c < imageWidth && xPos + c < targetWidth; ++c) {
-      dst[0] = src[2];
-      dst[1] = src[1];
-      dst[2] = src[0];
-      dst += 3;
-      src += channels;
+    // The channel count is fixed per picture: a loop for each lets the
+    // compiler unroll the pixel copy, which start-up does for megabytes.
+    if (channels == 3) {
+      CopyRow<3>(dst, src, columns);
+    } else {
+      CopyRow<4>(dst, src, columns);
     }
   }
 }
