@@ -214,13 +214,13 @@ def make_main():
     d.line((0, 29, w, 29), fill=GOLD)
     d.line((0, 30, w, 30), fill=(120, 92, 48))
     # A pair of stones as the emblem, then the title in brush script.
-    for cx, cy, col in [(17, 15, (24, 24, 26)), (26, 15, (240, 238, 228))]:
+    for cx, cy, col in [(19, 15, (24, 24, 26)), (28, 15, (240, 238, 228))]:
         a = disc_alpha((w, 31), cx, cy, 7.5)
         shade = Image.new('RGB', (w, 31), col)
         sub = img.crop((0, 0, w, 31))
         sub.paste(shade, (0, 0), a)
         img.paste(sub, (0, 0))
-    draw_centered(img, '澄川五子棋', font(KAI, 21), CREAM, 90, 15, shadow=(10, 24, 30), spacing=2)
+    draw_centered(img, '澄川五子棋', font(KAI, 21), CREAM, 94, 15, shadow=(10, 24, 30), spacing=2)
 
     # A red seal in the free corner above the menu column.
     seal = Image.new('RGBA', (34, 58), (0, 0, 0, 0))
@@ -524,7 +524,7 @@ HELP = [
     ('p', '人机对战时可以选择初级、中级或高级。初级下得随和，适合初学者；高级攻守兼备，不易取胜。'),
     ('h', '鼠标操作'),
     ('p', '在棋盘上按鼠标左键，在该交叉点落子。'),
-    ('p', '按鼠标右键，悔棋：收回最近的一步棋（人机对战时连同电脑的一步）。网络对战中不能悔棋。'),
+    ('p', '按鼠标右键悔棋：收回最近的一步棋（人机对战时连同电脑应的一步）。网络对战中，轮到你下棋时才能悔棋，所有人的棋盘同时收回这一步。'),
     ('p', '按住窗口顶部的标题栏可以拖动窗口；点右上角的红色圆钮关闭游戏。'),
     ('h', '游戏选项'),
     ('p', '在主菜单点“游戏选项”进入选项画面：'),
