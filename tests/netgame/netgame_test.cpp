@@ -3,9 +3,6 @@
 // with a hidden main window. The test plays the people at the machines.
 #include <gtest/gtest.h>
 
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -16,6 +13,7 @@
 
 #include "net/packet.h"
 #include "platform.h"
+#include "tests/support/child_process.h"
 
 namespace {
 
@@ -29,39 +27,15 @@ struct State {
 
 class Peer {
  public:
-  Peer(const char *role, int port) {
-    int in[2], out[2];
-    if (pipe(in) != 0 || pipe(out) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(in[0], 0);
-      dup2(out[1], 1);
-      close(in[1]);
-      close(out[0]);
-      execl(PEER_PATH, PEER_PATH, static_cast<char *>(nullptr));
-      _exit(127);
-    }
-    close(in[0]);
-    close(out[1]);
-    to_ = in[1];
-    from_ = out[0];
+  Peer(const char *role, int port) : child_({PEER_PATH}) {
     ready_ = ReadLine(kWaitMs) == "ready";
     Send(std::string("role ") + role);
     Send("address 127.0.0.1");
     Send("port " + std::to_string(port));
   }
-  ~Peer() {
-    if (to_ >= 0) close(to_);
-    if (from_ >= 0) close(from_);
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
   bool Ready() const { return ready_; }
   void Send(const std::string &command) {
-    std::string s = command + "\n";
-    if (write(to_, s.data(), s.size()) != static_cast<ssize_t>(s.size())) ready_ = false;
+    if (!child_.WriteLine(command)) ready_ = false;
   }
   State GetState() {
     Send("state");
@@ -107,27 +81,13 @@ class Peer {
  private:
   // The next line; panel lines are also kept for WaitPanel.
   std::string ReadLine(int timeoutMs) {
-    for (;;) {
-      size_t nl = buffer_.find('\n');
-      if (nl != std::string::npos) {
-        std::string line = buffer_.substr(0, nl);
-        buffer_.erase(0, nl + 1);
-        if (line.rfind("panel ", 0) == 0) panel_.push_back(line.substr(6));
-        return line;
-      }
-      pollfd p{from_, POLLIN, 0};
-      if (poll(&p, 1, timeoutMs) <= 0) return "<timeout>";
-      char chunk[4096];
-      ssize_t n = read(from_, chunk, sizeof chunk);
-      if (n <= 0) return "<closed>";
-      buffer_.append(chunk, static_cast<size_t>(n));
-    }
+    std::string line = child_.ReadLine(timeoutMs);
+    if (line.rfind("panel ", 0) == 0) panel_.push_back(line.substr(6));
+    return line;
   }
 
-  pid_t pid_ = -1;
-  int to_ = -1, from_ = -1;
+  ChildProcess child_;
   bool ready_ = false;
-  std::string buffer_;
   std::vector<std::string> panel_;
 };
 

@@ -67,7 +67,8 @@ TEST(Wave, PcmSixteenAndEightBits) {
     std::vector<uint8_t> f = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0,
                               1, 0, 1, 0, 0x44, 0xAC, 0, 0, 0, 0, 0, 0, uint8_t(bits / 8), 0, uint8_t(bits), 0,
                               'd', 'a', 't', 'a', uint8_t(data.size()), 0, 0, 0};
-    f.insert(f.end(), data.begin(), data.end());
+    // push_back rather than insert: GCC 12 at -O2 reports a false -Warray-bounds on the insert.
+    for (uint8_t b : data) f.push_back(b);
     uint32_t riff = uint32_t(f.size() - 8);
     f[4] = uint8_t(riff);
     return f;

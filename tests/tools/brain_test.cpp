@@ -2,10 +2,8 @@
 // manager does.
 #include <gtest/gtest.h>
 
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "tests/support/child_process.h"
+
 
 #include <cstdio>
 #include <string>
@@ -15,68 +13,19 @@ namespace {
 
 class BrainProcess {
  public:
-  explicit BrainProcess(const char *level = "2") {
-    int in[2], out[2];
-    if (pipe(in) != 0 || pipe(out) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(in[0], 0);
-      dup2(out[1], 1);
-      close(in[1]);
-      close(out[0]);
-      execl(BRAIN_PATH, BRAIN_PATH, "--level", level, static_cast<char *>(nullptr));
-      _exit(127);
-    }
-    close(in[0]);
-    close(out[1]);
-    to_ = in[1];
-    from_ = out[0];
-  }
-  ~BrainProcess() {
-    if (to_ >= 0) close(to_);
-    if (from_ >= 0) close(from_);
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  void Send(const std::string &line) {
-    std::string s = line + "\n";
-    ASSERT_EQ(write(to_, s.data(), s.size()), static_cast<ssize_t>(s.size()));
-  }
+  explicit BrainProcess(const char *level = "2") : child_({BRAIN_PATH, "--level", level}) {}
+  void Send(const std::string &line) { ASSERT_TRUE(child_.WriteLine(line)); }
   // The next line, or "<timeout>" after a generous wait.
-  std::string Read() {
-    for (;;) {
-      size_t nl = buffer_.find('\n');
-      if (nl != std::string::npos) {
-        std::string line = buffer_.substr(0, nl);
-        buffer_.erase(0, nl + 1);
-        return line;
-      }
-      pollfd p{from_, POLLIN, 0};
-      if (poll(&p, 1, 20000) <= 0) return "<timeout>";
-      char chunk[256];
-      ssize_t n = read(from_, chunk, sizeof chunk);
-      if (n <= 0) return "<closed>";
-      buffer_.append(chunk, static_cast<size_t>(n));
-    }
-  }
+  std::string Read() { return child_.ReadLine(20000); }
   std::string Ask(const std::string &line) {
     Send(line);
     return Read();
   }
   // Exit status once the brain has ended by itself.
-  int Wait() {
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
+  int Wait() { return child_.Wait(); }
 
  private:
-  pid_t pid_ = -1;
-  int to_ = -1, from_ = -1;
-  std::string buffer_;
+  ChildProcess child_;
 };
 
 bool ParseMove(const std::string &s, int &x, int &y) {
