@@ -1,12 +1,18 @@
 #include "fixture.h"
 
+#include <thread>
+
 std::vector<Received> received;
 std::map<UINT, std::function<LRESULT(HWND, WPARAM, LPARAM)>> handlers;
 
 namespace {
 
+const std::thread::id testThread = std::this_thread::get_id();
+
 LRESULT CALLBACK TestProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  received.push_back(Received{window, message, wParam, lParam});
+  // Only the test's own thread records: windows that helper threads make
+  // run this procedure on those threads, and the record is not shared.
+  if (std::this_thread::get_id() == testThread) received.push_back(Received{window, message, wParam, lParam});
   auto it = handlers.find(message);
   if (it != handlers.end()) return it->second(window, wParam, lParam);
   return DefWindowProcA(window, message, wParam, lParam);

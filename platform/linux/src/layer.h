@@ -258,7 +258,9 @@ Region VisibleClientRegion(Window *w);
 Region VisibleWindowRegion(Window *w);
 // Deepest visible window at a screen point, or null.
 Window *WindowFromScreenPoint(int x, int y);
-std::vector<Window *> TopLevelWindows();
+// The top-level windows of one thread. Filtered under the lock because only
+// the owner may destroy a window: the pointers stay good for that thread alone.
+std::vector<Window *> TopLevelWindows(ThreadQueue *owner);
 // Removes a window and its children without a message: its thread is gone.
 void DiscardWindow(Window *w);
 WindowClass *FindClass(const char *name);

@@ -37,8 +37,7 @@ struct QueueHolder {
     if (!queue) return;
     // Windows end with the thread that made them; no procedure of theirs
     // runs any more (at process exit the program is already gone).
-    for (Window *w : TopLevelWindows())
-      if (w->owner == queue) DiscardWindow(w);
+    for (Window *w : TopLevelWindows(queue)) DiscardWindow(w);
     std::lock_guard<std::recursive_mutex> guard(gLock);
     queue->dead = true;
     for (SentMessage *sm : queue->sent) {
@@ -81,8 +80,7 @@ void CollectWindows(Window *w, std::vector<Window *> *out) {
 // The windows of this thread, parents before their children.
 std::vector<Window *> ThreadWindows(ThreadQueue *q) {
   std::vector<Window *> all;
-  for (Window *top : TopLevelWindows())
-    if (top->owner == q) CollectWindows(top, &all);
+  for (Window *top : TopLevelWindows(q)) CollectWindows(top, &all);
   return all;
 }
 

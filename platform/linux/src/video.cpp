@@ -124,8 +124,7 @@ void Present(Window *top) {
 }
 
 void PresentAll() {
-  for (Window *w : TopLevelWindows())
-    if (w->owner == CurrentQueue()) Present(w);
+  for (Window *w : TopLevelWindows(CurrentQueue())) Present(w);
 }
 
 void PumpEvents(int timeoutMs) {

@@ -227,11 +227,11 @@ void DiscardWindow(Window *w) {
   Forget(hwnd);
 }
 
-std::vector<Window *> TopLevelWindows() {
+std::vector<Window *> TopLevelWindows(ThreadQueue *owner) {
   std::lock_guard<std::recursive_mutex> guard(gLock);
   std::vector<Window *> out;
   for (HWND h : TopLevels())
-    if (Window *w = FindWindow(h)) out.push_back(w);
+    if (Window *w = FindWindow(h); w && w->owner == owner) out.push_back(w);
   return out;
 }
 
