@@ -1,6 +1,7 @@
 // The endpoint over loopback: a real relay, raw peers and NetComm clients.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
@@ -576,7 +577,7 @@ TEST(NetCommClient, AHostileRelayCannotHandTheGameBadPackets) {
     packet.x = c.x;
     packet.y = c.y;
     if (c.count == HISTORY_PACKET_ENTRIES) std::memset(packet.data, 1, sizeof packet.data);
-    std::memcpy(packet.data, c.entries.data(), c.entries.size());
+    std::copy(c.entries.begin(), c.entries.end(), packet.data);
     BYTE wire[NET_PACKET_SIZE];
     EncodePacket(&packet, wire);
     ASSERT_EQ(NET_PACKET_SIZE, send(relaySide, reinterpret_cast<const char *>(wire), NET_PACKET_SIZE, 0));

@@ -261,6 +261,8 @@ Window *WindowFromScreenPoint(int x, int y);
 // The top-level windows of one thread. Filtered under the lock because only
 // the owner may destroy a window: the pointers stay good for that thread alone.
 std::vector<Window *> TopLevelWindows(ThreadQueue *owner);
+// Whether any window, child windows included, still belongs to the thread.
+bool AnyWindowOwnedBy(ThreadQueue *owner);
 // Removes a window and its children without a message: its thread is gone.
 void DiscardWindow(Window *w);
 WindowClass *FindClass(const char *name);

@@ -30,7 +30,9 @@ std::unordered_map<DWORD, ThreadQueue *> &Queues() {
 
 // Ends with its thread: callers still waiting on a send to it are released
 // with 0, as Windows does when the receiving thread exits. The queue itself
-// stays, marked dead, because windows may still point at it.
+// stays, marked dead, only while a window (a child under another thread's
+// parent) still points at it; otherwise it goes, so that threads which only
+// send to the UI (one network reader per game) leave nothing behind.
 struct QueueHolder {
   ThreadQueue *queue = nullptr;
   ~QueueHolder() {
@@ -46,6 +48,8 @@ struct QueueHolder {
     }
     queue->sent.clear();
     Queues().erase(queue->threadId);
+    if (queue != VideoQueue() && !AnyWindowOwnedBy(queue)) delete queue;
+    queue = nullptr;
   }
 };
 thread_local QueueHolder holder;

@@ -227,6 +227,13 @@ void DiscardWindow(Window *w) {
   Forget(hwnd);
 }
 
+bool AnyWindowOwnedBy(ThreadQueue *owner) {
+  std::lock_guard<std::recursive_mutex> guard(gLock);
+  for (auto &entry : Windows())
+    if (entry.second->owner == owner) return true;
+  return false;
+}
+
 std::vector<Window *> TopLevelWindows(ThreadQueue *owner) {
   std::lock_guard<std::recursive_mutex> guard(gLock);
   std::vector<Window *> out;
