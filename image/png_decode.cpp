@@ -53,7 +53,7 @@ unsigned long DibStride(unsigned long width) { return ((3 * width + 3) / 4) * 4;
 
 // One row of RGB or RGBA pixels to BGR; alpha is dropped, never blended.
 template <int CHANNELS>
-void CopyRow(BYTE *dst, const BYTE *src, int columns) {
+void CopyRow(BYTE *__restrict dst, const BYTE *__restrict src, int columns) {
   for (int c = 0; c < columns; ++c, dst += 3, src += CHANNELS) {
     dst[0] = src[2];
     dst[1] = src[1];

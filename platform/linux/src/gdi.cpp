@@ -322,6 +322,15 @@ BOOL WINAPI BitBlt(HDC dstHandle, int x, int y, int width, int height, HDC srcHa
   return TRUE;
 }
 
+namespace {
+
+template <int BYTES>
+void CopyDibRow(uint32_t *__restrict out, const uint8_t *__restrict in, int count) {
+  for (int i = 0; i < count; i++, in += BYTES) out[i] = (uint32_t(in[2]) << 16) | (uint32_t(in[1]) << 8) | in[0];
+}
+
+}  // namespace
+
 int WINAPI SetDIBitsToDevice(HDC handle, int x, int y, DWORD width, DWORD height, int srcX, int srcY,
                              UINT startScan, UINT lines, const VOID *bits, const BITMAPINFO *info,
                              UINT colorUse) {
@@ -359,8 +368,12 @@ int WINAPI SetDIBitsToDevice(HDC handle, int x, int y, DWORD width, DWORD height
       if (stored < 0 || stored >= int(lines)) continue;
       const uint8_t *in = base + size_t(stored) * stride + size_t(srcX + (c.left - x)) * bytesPerPixel;
       uint32_t *out = s.pixels + size_t(row + s.originY) * s.stride + c.left + s.originX;
-      for (int i = 0; i < c.right - c.left; i++, in += bytesPerPixel)
-        out[i] = (uint32_t(in[2]) << 16) | (uint32_t(in[1]) << 8) | in[0];
+      // One loop per pixel size, so the compiler can unroll the copy:
+      // start-up draws every picture through here.
+      if (bytesPerPixel == 3)
+        CopyDibRow<3>(out, in, c.right - c.left);
+      else
+        CopyDibRow<4>(out, in, c.right - c.left);
     }
   }
   MarkDrawn(s, parts.Bounds());
