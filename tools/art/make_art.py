@@ -23,6 +23,7 @@ import subprocess
 import sys
 import tempfile
 import wave
+import zlib
 
 from PIL import Image, ImageChops, ImageDraw, ImageFilter, ImageFont
 
@@ -931,13 +932,34 @@ def main():
             grey.putpalette([v for i in range(16) for v in (i * 17,) * 3])
             im.convert('RGB').quantize(palette=grey, dither=Image.Dither.NONE).save(out, optimize=True, bits=4)
         else:
-            im.convert('RGB').save(out, optimize=True)
+            save_unfiltered(im.convert('RGB'), out)
 
     make_click(os.path.join(RES, 'click.wav'))
     write_ico(os.path.join(RES, 'gomoku.ico'))
     write_cur(os.path.join(RES, 'gomoku.cur'))
     if sheet_dir:
         compose_screens(pics, sheet_dir)
+
+
+def save_unfiltered(im, path):
+    """Writes an 8-bit RGB PNG whose rows all use filter type None.
+
+    Start-up decodes every picture; with no filter to undo, libpng only
+    inflates. The textured pictures come out no larger than with adaptive
+    filtering, since their noise defeats the predictors anyway."""
+    w, h = im.size
+    raw = im.tobytes()
+    stride = 3 * w
+    rows = b''.join(b'\x00' + raw[y * stride:(y + 1) * stride] for y in range(h))
+
+    def chunk(kind, data):
+        return (struct.pack('>I', len(data)) + kind + data +
+                struct.pack('>I', zlib.crc32(kind + data) & 0xFFFFFFFF))
+
+    header = struct.pack('>IIBBBBB', w, h, 8, 2, 0, 0, 0)
+    with open(path, 'wb') as f:
+        f.write(b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', header) +
+                chunk(b'IDAT', zlib.compress(rows, 9)) + chunk(b'IEND', b''))
 
 
 if __name__ == '__main__':
