@@ -7,7 +7,19 @@ cd "$(dirname "$0")/.."
 bash tools/setup-debian.sh
 export SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-offscreen}
 export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
+# LeakSanitizer needs to stop the process's threads (ptrace); some
+# containers forbid that, and then every test would die of it. Check once
+# and run without leak checks there rather than fail for the machine's sake.
+probe_dir=$(mktemp -d)
+trap 'rm -rf "$probe_dir"' EXIT
+echo 'int main() { return 0; }' > "$probe_dir/probe.c"
+leaks=1
+if ! cc -fsanitize=address "$probe_dir/probe.c" -o "$probe_dir/probe" ||
+   ! ASAN_OPTIONS=detect_leaks=1 "$probe_dir/probe"; then
+  echo "run-sanitized-tests: LeakSanitizer cannot run here; leak checks are off" >&2
+  leaks=0
+fi
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=$leaks}
 export LSAN_OPTIONS=suppressions=$PWD/tools/lsan-suppressions.txt
 export UBSAN_OPTIONS=print_stacktrace=1
 flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
