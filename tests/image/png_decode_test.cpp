@@ -71,8 +71,8 @@ class PngDecodeTest : public ::testing::Test {
   std::string tempDir;
 };
 
-PngSpec Spec(int width, int height, int bitDepth, int colourType, std::vector<uint8_t> rows) {
-  PngSpec s;
+PngLayout Layout(int width, int height, int bitDepth, int colourType, std::vector<uint8_t> rows) {
+  PngLayout s;
   s.width = width;
   s.height = height;
   s.bitDepth = bitDepth;
@@ -83,7 +83,7 @@ PngSpec Spec(int width, int height, int bitDepth, int colourType, std::vector<ui
 
 struct FormatCase {
   const char *what;
-  PngSpec spec;
+  PngLayout layout;
   int channels;
   std::vector<uint8_t> expected;
   int tolerance;
@@ -92,41 +92,41 @@ struct FormatCase {
 std::vector<FormatCase> FormatCases() {
   std::vector<FormatCase> cases;
   {
-    PngSpec s = Spec(3, 1, 8, PNG_COLOR_TYPE_PALETTE, Bytes({0, 1, 2}));
+    PngLayout s = Layout(3, 1, 8, PNG_COLOR_TYPE_PALETTE, Bytes({0, 1, 2}));
     s.palette = Bytes({10, 20, 30, 200, 100, 50, 0, 255, 0});
     cases.push_back({"palette", s, 3, Bytes({10, 20, 30, 200, 100, 50, 0, 255, 0}), 0});
-    s = Spec(3, 1, 4, PNG_COLOR_TYPE_PALETTE, Bytes({0x20, 0x10}));
+    s = Layout(3, 1, 4, PNG_COLOR_TYPE_PALETTE, Bytes({0x20, 0x10}));
     s.palette = Bytes({10, 20, 30, 200, 100, 50, 0, 255, 0});
     cases.push_back({"palette of 4 bits", s, 3, Bytes({0, 255, 0, 10, 20, 30, 200, 100, 50}), 0});
-    s = Spec(2, 1, 8, PNG_COLOR_TYPE_PALETTE, Bytes({0, 1}));
+    s = Layout(2, 1, 8, PNG_COLOR_TYPE_PALETTE, Bytes({0, 1}));
     s.palette = Bytes({10, 20, 30, 200, 100, 50});
     s.transparency = Bytes({0});
     cases.push_back({"palette with tRNS", s, 4, Bytes({10, 20, 30, 0, 200, 100, 50, 255}), 0});
   }
-  cases.push_back({"grey of 1 bit", Spec(8, 1, 1, PNG_COLOR_TYPE_GRAY, Bytes({0xA0})), 3,
+  cases.push_back({"grey of 1 bit", Layout(8, 1, 1, PNG_COLOR_TYPE_GRAY, Bytes({0xA0})), 3,
                    Bytes({255, 255, 255, 0, 0, 0, 255, 255, 255, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}),
                    0});
-  cases.push_back({"grey of 2 bits", Spec(4, 1, 2, PNG_COLOR_TYPE_GRAY, Bytes({0x1B})), 3,
+  cases.push_back({"grey of 2 bits", Layout(4, 1, 2, PNG_COLOR_TYPE_GRAY, Bytes({0x1B})), 3,
                    Bytes({0, 0, 0, 85, 85, 85, 170, 170, 170, 255, 255, 255}), 0});
-  cases.push_back({"grey of 4 bits", Spec(2, 1, 4, PNG_COLOR_TYPE_GRAY, Bytes({0x1F})), 3,
+  cases.push_back({"grey of 4 bits", Layout(2, 1, 4, PNG_COLOR_TYPE_GRAY, Bytes({0x1F})), 3,
                    Bytes({17, 17, 17, 255, 255, 255}), 0});
-  cases.push_back({"grey of 8 bits", Spec(2, 1, 8, PNG_COLOR_TYPE_GRAY, Bytes({7, 250})), 3,
+  cases.push_back({"grey of 8 bits", Layout(2, 1, 8, PNG_COLOR_TYPE_GRAY, Bytes({7, 250})), 3,
                    Bytes({7, 7, 7, 250, 250, 250}), 0});
-  cases.push_back({"grey with alpha", Spec(1, 1, 8, PNG_COLOR_TYPE_GRAY_ALPHA, Bytes({100, 50})), 4,
+  cases.push_back({"grey with alpha", Layout(1, 1, 8, PNG_COLOR_TYPE_GRAY_ALPHA, Bytes({100, 50})), 4,
                    Bytes({100, 100, 100, 50}), 0});
   cases.push_back({"RGB of 16 bits",
-                   Spec(2, 1, 16, PNG_COLOR_TYPE_RGB,
+                   Layout(2, 1, 16, PNG_COLOR_TYPE_RGB,
                         Bytes({0x12, 0x34, 0xAB, 0xCD, 0xFF, 0x00, 0x00, 0xFF, 0x80, 0x7F, 0x01, 0x02})),
                    3, Bytes({0x12, 0xAB, 0xFF, 0x00, 0x80, 0x01}), 1});
   cases.push_back({"RGBA without bKGD",
-                   Spec(2, 1, 8, PNG_COLOR_TYPE_RGB_ALPHA, Bytes({10, 20, 30, 0, 40, 50, 60, 255})), 4,
+                   Layout(2, 1, 8, PNG_COLOR_TYPE_RGB_ALPHA, Bytes({10, 20, 30, 0, 40, 50, 60, 255})), 4,
                    Bytes({10, 20, 30, 0, 40, 50, 60, 255}), 0});
   {
-    PngSpec s = Spec(2, 1, 8, PNG_COLOR_TYPE_RGB_ALPHA, Bytes({10, 20, 30, 0, 40, 50, 60, 255}));
+    PngLayout s = Layout(2, 1, 8, PNG_COLOR_TYPE_RGB_ALPHA, Bytes({10, 20, 30, 0, 40, 50, 60, 255}));
     s.hasBackground = true;
     s.background[0] = 200, s.background[1] = 100, s.background[2] = 0;
     cases.push_back({"RGBA with bKGD", s, 3, Bytes({200, 100, 0, 40, 50, 60}), 0});
-    s = Spec(2, 1, 8, PNG_COLOR_TYPE_RGB, Bytes({1, 2, 3, 4, 5, 6}));
+    s = Layout(2, 1, 8, PNG_COLOR_TYPE_RGB, Bytes({1, 2, 3, 4, 5, 6}));
     s.hasTransparentColour = true;
     s.transparentColour[0] = 1, s.transparentColour[1] = 2, s.transparentColour[2] = 3;
     cases.push_back({"RGB with tRNS", s, 4, Bytes({1, 2, 3, 0, 4, 5, 6, 255}), 0});
@@ -138,7 +138,7 @@ std::vector<FormatCase> FormatCases() {
     // A linear file (gamma 1.0) shown on a 2.2 screen is brightened:
     // 255 * (v / 255) ^ (1 / 2.2). Without gAMA nothing is corrected.
     auto corrected = [](int v) { return static_cast<int>(std::lround(255 * std::pow(v / 255.0, 1 / 2.2))); };
-    PngSpec s = Spec(3, 1, 8, PNG_COLOR_TYPE_RGB, Bytes({128, 0, 255, 64, 32, 16, 200, 10, 1}));
+    PngLayout s = Layout(3, 1, 8, PNG_COLOR_TYPE_RGB, Bytes({128, 0, 255, 64, 32, 16, 200, 10, 1}));
     s.gamma = 1.0;
     cases.push_back({"gAMA 1.0", s, 3,
                      Bytes({corrected(128), 0, 255, corrected(64), corrected(32), corrected(16), corrected(200),
@@ -148,7 +148,7 @@ std::vector<FormatCase> FormatCases() {
     cases.push_back({"no gAMA", s, 3, Bytes({128, 0, 255, 64, 32, 16, 200, 10, 1}), 0});
   }
   {
-    PngSpec s = Spec(13, 11, 8, PNG_COLOR_TYPE_RGB, {});
+    PngLayout s = Layout(13, 11, 8, PNG_COLOR_TYPE_RGB, {});
     for (int y = 0; y < 11; ++y)
       for (int x = 0; x < 13; ++x) {
         s.rows.push_back(static_cast<uint8_t>(x * 19));
@@ -165,11 +165,11 @@ std::vector<FormatCase> FormatCases() {
 TEST_F(PngDecodeTest, EveryFormatComesOutAs8BitRgbOrRgba) {
   for (const FormatCase &c : FormatCases()) {
     SCOPED_TRACE(c.what);
-    SetPngResource("Fixture", WritePng(c.spec));
+    SetPngResource("Fixture", WritePng(c.layout));
     Decoded d = Decode("Fixture");
     ASSERT_EQ(d.ok, 1);
-    EXPECT_EQ(d.width, c.spec.width);
-    EXPECT_EQ(d.height, c.spec.height);
+    EXPECT_EQ(d.width, c.layout.width);
+    EXPECT_EQ(d.height, c.layout.height);
     EXPECT_EQ(d.channels, c.channels);
     ASSERT_EQ(d.pixels.size(), c.expected.size());
     for (size_t i = 0; i < c.expected.size(); ++i)
@@ -178,7 +178,7 @@ TEST_F(PngDecodeTest, EveryFormatComesOutAs8BitRgbOrRgba) {
 }
 
 TEST_F(PngDecodeTest, AlphaIsCompositedOverTheFilesBackground) {
-  PngSpec s = Spec(1, 1, 8, PNG_COLOR_TYPE_RGB_ALPHA, Bytes({255, 0, 0, 128}));
+  PngLayout s = Layout(1, 1, 8, PNG_COLOR_TYPE_RGB_ALPHA, Bytes({255, 0, 0, 128}));
   s.hasBackground = true;
   s.background[0] = 0, s.background[1] = 0, s.background[2] = 255;
   SetPngResource("Half", WritePng(s));
@@ -191,14 +191,14 @@ TEST_F(PngDecodeTest, AlphaIsCompositedOverTheFilesBackground) {
 }
 
 TEST_F(PngDecodeTest, NamesAreLookedUpWithoutRegardToCase) {
-  SetPngResource("QiPan", WritePng(Spec(1, 1, 8, PNG_COLOR_TYPE_GRAY, Bytes({9}))));
+  SetPngResource("QiPan", WritePng(Layout(1, 1, 8, PNG_COLOR_TYPE_GRAY, Bytes({9}))));
   EXPECT_EQ(Decode("qipan").ok, 1);
   EXPECT_EQ(Decode("QIPAN").ok, 1);
 }
 
 // A good 16 x 16 RGB picture, and the chunks by which to spoil it.
 std::vector<uint8_t> GoodBytes() {
-  PngSpec s = Spec(16, 16, 8, PNG_COLOR_TYPE_RGB, std::vector<uint8_t>(16 * 16 * 3));
+  PngLayout s = Layout(16, 16, 8, PNG_COLOR_TYPE_RGB, std::vector<uint8_t>(16 * 16 * 3));
   for (size_t i = 0; i < s.rows.size(); ++i) s.rows[i] = static_cast<uint8_t>(i * 37);
   return WritePng(s);
 }
@@ -276,7 +276,7 @@ TEST_F(PngDecodeTest, PicturesWhoseStridesDoNotFit16BitsAreRefused) {
                             {16384, PNG_COLOR_TYPE_RGB_ALPHA, 0}};
   for (const WideCase &c : cases) {
     SCOPED_TRACE(c.width);
-    PngSpec s = Spec(c.width, 1, 8, c.colourType, {});
+    PngLayout s = Layout(c.width, 1, 8, c.colourType, {});
     s.rows.assign(RowBytes(s), 0x5A);
     SetPngResource("Wide", WritePng(s));
     ::testing::internal::CaptureStderr();
@@ -300,7 +300,7 @@ TEST_F(PngDecodeTest, DibRowsAreBgrPaddedToFourBytes) {
   };
   for (StrideCase c : {StrideCase{1, 4}, StrideCase{21, 64}, StrideCase{648, 1944}}) {
     SCOPED_TRACE(c.width);
-    PngSpec s = Spec(c.width, 3, 8, PNG_COLOR_TYPE_RGB, {});
+    PngLayout s = Layout(c.width, 3, 8, PNG_COLOR_TYPE_RGB, {});
     for (int y = 0; y < 3; ++y)
       for (int x = 0; x < c.width; ++x) {
         s.rows.push_back(static_cast<uint8_t>(x));

@@ -55,8 +55,8 @@ class DrawPngTest : public ::testing::Test {
   std::vector<std::pair<HDC, HBITMAP>> sprites;
 };
 
-PngSpec Rgba(int width, int height) {
-  PngSpec s;
+PngLayout Rgba(int width, int height) {
+  PngLayout s;
   s.width = width;
   s.height = height;
   s.colourType = 6;  // RGBA

@@ -39,12 +39,12 @@ void Rebuild() {
 
 }  // namespace
 
-size_t RowBytes(const PngSpec &spec) {
-  size_t bits = static_cast<size_t>(spec.width) * spec.bitDepth * Channels(spec.colourType);
+size_t RowBytes(const PngLayout &layout) {
+  size_t bits = static_cast<size_t>(layout.width) * layout.bitDepth * Channels(layout.colourType);
   return (bits + 7) / 8;
 }
 
-std::vector<uint8_t> WritePng(const PngSpec &spec) {
+std::vector<uint8_t> WritePng(const PngLayout &layout) {
   std::vector<uint8_t> out;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
@@ -53,39 +53,39 @@ std::vector<uint8_t> WritePng(const PngSpec &spec) {
     throw std::runtime_error("cannot write the PNG fixture");
   }
   png_set_write_fn(png, &out, Append, Flush);
-  png_set_IHDR(png, info, spec.width, spec.height, spec.bitDepth, spec.colourType,
-               spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+  png_set_IHDR(png, info, layout.width, layout.height, layout.bitDepth, layout.colourType,
+               layout.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
   std::vector<png_color> palette;
-  for (size_t i = 0; i + 2 < spec.palette.size(); i += 3)
-    palette.push_back({spec.palette[i], spec.palette[i + 1], spec.palette[i + 2]});
+  for (size_t i = 0; i + 2 < layout.palette.size(); i += 3)
+    palette.push_back({layout.palette[i], layout.palette[i + 1], layout.palette[i + 2]});
   if (!palette.empty()) png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
   png_color_16 colour = {};
-  if (!spec.transparency.empty()) {
-    png_set_tRNS(png, info, spec.transparency.data(), static_cast<int>(spec.transparency.size()), nullptr);
-  } else if (spec.hasTransparentColour) {
-    colour.gray = spec.transparentColour[0];
-    colour.red = spec.transparentColour[0];
-    colour.green = spec.transparentColour[1];
-    colour.blue = spec.transparentColour[2];
+  if (!layout.transparency.empty()) {
+    png_set_tRNS(png, info, layout.transparency.data(), static_cast<int>(layout.transparency.size()), nullptr);
+  } else if (layout.hasTransparentColour) {
+    colour.gray = layout.transparentColour[0];
+    colour.red = layout.transparentColour[0];
+    colour.green = layout.transparentColour[1];
+    colour.blue = layout.transparentColour[2];
     png_set_tRNS(png, info, nullptr, 0, &colour);
   }
   png_color_16 back = {};
-  if (spec.hasBackground) {
-    back.index = static_cast<png_byte>(spec.background[0]);
-    back.gray = spec.background[0];
-    back.red = spec.background[0];
-    back.green = spec.background[1];
-    back.blue = spec.background[2];
+  if (layout.hasBackground) {
+    back.index = static_cast<png_byte>(layout.background[0]);
+    back.gray = layout.background[0];
+    back.red = layout.background[0];
+    back.green = layout.background[1];
+    back.blue = layout.background[2];
     png_set_bKGD(png, info, &back);
   }
-  if (spec.gamma > 0) png_set_gAMA(png, info, spec.gamma);
+  if (layout.gamma > 0) png_set_gAMA(png, info, layout.gamma);
   png_write_info(png, info);
-  size_t rowBytes = RowBytes(spec);
-  if (spec.rows.size() != rowBytes * spec.height) throw std::runtime_error("fixture rows of the wrong size");
-  std::vector<png_bytep> rows(spec.height);
-  for (int y = 0; y < spec.height; ++y)
-    rows[y] = const_cast<png_bytep>(spec.rows.data() + y * rowBytes);
+  size_t rowBytes = RowBytes(layout);
+  if (layout.rows.size() != rowBytes * layout.height) throw std::runtime_error("fixture rows of the wrong size");
+  std::vector<png_bytep> rows(layout.height);
+  for (int y = 0; y < layout.height; ++y)
+    rows[y] = const_cast<png_bytep>(layout.rows.data() + y * rowBytes);
   png_write_image(png, rows.data());
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-struct PngSpec {
+struct PngLayout {
   int width = 1;
   int height = 1;
   int bitDepth = 8;
@@ -23,9 +23,9 @@ struct PngSpec {
   std::vector<uint8_t> rows;
 };
 
-std::vector<uint8_t> WritePng(const PngSpec &spec);
-// Row bytes for the spec's width, depth and colour type.
-size_t RowBytes(const PngSpec &spec);
+std::vector<uint8_t> WritePng(const PngLayout &layout);
+// Row bytes for the layout's width, depth and colour type.
+size_t RowBytes(const PngLayout &layout);
 
 // The test program's resources: every name added here is a "PNG" resource.
 void SetPngResource(const std::string &name, const std::vector<uint8_t> &bytes);
