@@ -2,12 +2,11 @@
 // manager does.
 #include <gtest/gtest.h>
 
-#include "tests/support/child_process.h"
-
-
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include "tests/support/child_process.h"
 
 namespace {
 
