@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -165,7 +166,30 @@ TEST(GameResources, BoardCrossingsLieOnTheStonesCentres) {
     }
 }
 
-TEST(GameResources, HelpTextKeepsToItsRows) {
+// The frame of wood is as wide on every side of the grid: the picture's
+// pixels that differ from the background under it are the board, and the
+// grid's outer crossings (18, 22) and (410, 414) lie in its middle.
+TEST(GameResources, BoardGridIsCentredInItsFrame) {
+  Rgb board = Load("QiPan"), main = Load("Main");
+  ASSERT_EQ(board.width, 431);
+  ASSERT_EQ(main.width, 648);
+  int left = board.width, right = -1, top = board.height, bottom = -1;
+  for (int y = 0; y < board.height; ++y)
+    for (int x = 0; x < board.width; ++x)
+      if (std::memcmp(board.At(x, y), main.At(25 + x, 55 + y), 3) != 0) {
+        left = std::min(left, x), right = std::max(right, x);
+        top = std::min(top, y), bottom = std::max(bottom, y);
+      }
+  const int gridLeft = 18, gridTop = 22, gridRight = 18 + 28 * 14, gridBottom = 22 + 28 * 14;
+  EXPECT_EQ(gridLeft - left, right - gridRight) << "wood left and right of the grid";
+  EXPECT_EQ(gridTop - top, bottom - gridBottom) << "wood above and below the grid";
+  EXPECT_GE(gridTop - top, 14) << "a frame too narrow for the edge stones";
+}
+
+// The help window shows rows s + 45 to s + 279 of the picture: the text
+// fills rows 280 to 2105, so it scrolls in at once and is gone before the
+// offset starts again after 2220.
+TEST(GameResources, HelpTextFillsItsRows) {
   Rgb help = Load("JieShao");
   ASSERT_EQ(help.height, 2400);
   int firstInk = -1, lastInk = -1;
@@ -176,9 +200,8 @@ TEST(GameResources, HelpTextKeepsToItsRows) {
         lastInk = y;
         break;
       }
-  EXPECT_GE(firstInk, 280);
-  EXPECT_LE(lastInk, 2105);
-  EXPECT_GT(lastInk - firstInk, 1000) << "the help text looks too short";
+  EXPECT_EQ(firstInk, 280);
+  EXPECT_EQ(lastInk, 2105);
 }
 
 TEST(GameResources, ClickIsStereoMsAdpcmOf1192Bytes) {

@@ -2,7 +2,9 @@
 """Draws every picture, the click sound, the icon and the cursor of the game
 into res/, so that building needs neither Python nor the fonts.
 
-Run with Debian's own Python (it has python3-pil):
+Run with Debian's own Python, which has the packages it needs (python3-pil,
+python3-jieba for breaking the help text between words, sox, and the fonts
+fonts-arphic-ukai and fonts-wqy-microhei):
     /usr/bin/python3 tools/art/make_art.py [--sheet DIR]
 --sheet also writes a contact sheet and mock-ups of the three screens,
 composed the way the game paints them, for checking by eye.
@@ -15,9 +17,11 @@ title strip and the buttons, warm gold for what is under the cursor.
 Opaque pictures that sit on the background are cut from the background
 first, so that their edges blend into it seamlessly.
 """
+import logging
 import math
 import os
 import random
+import re
 import struct
 import subprocess
 import sys
@@ -26,6 +30,15 @@ import wave
 import zlib
 
 from PIL import Image, ImageChops, ImageDraw, ImageFilter, ImageFont
+import jieba
+
+jieba.setLogLevel(logging.WARNING)
+# The game's own words, and two compounds of the dictionary that would
+# swallow them ("连成五|子", "更|多子").
+for _w in ('连成五', '多子'):
+    jieba.del_word(_w)
+for _w in ('五子', '更多', '对战', '成五'):
+    jieba.add_word(_w)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 RES = os.path.normpath(os.path.join(HERE, '..', '..', 'res'))
@@ -253,15 +266,23 @@ def wood(w, h):
 
 
 def make_board():
-    w, h = 431, 433
-    img = wood(w, h)
+    # The crossing of point (x, y) is the centre of its stone, drawn at
+    # (31 + 28x, 65 + 28y) in the window: in this picture, (18 + 28x, 22 + 28y).
+    _, px, py, w, h = SPRITE['QiPan']
+    step = 28
+    left, top = 31 + 12 - px, 65 + 12 - py
+    right, bottom = left + 14 * step, top + 14 * step
+    # The wooden frame is as wide on every side as the picture allows
+    # around the grid; what the picture holds beyond it is the paper.
+    margin = min(left, top, w - 1 - right, h - 1 - bottom)
+    board = (left - margin, top - margin, right + margin + 1, bottom + margin + 1)
+    img = crop_main('QiPan')
+    img.paste(wood(w, h).crop(board), board[:2])
     d = ImageDraw.Draw(img)
     # A bevelled edge so the board stands off the paper.
     for i, col in enumerate([(96, 60, 28), (150, 102, 52), (236, 200, 140), (228, 186, 122)]):
-        d.rectangle((i, i, w - 1 - i, h - 1 - i), outline=col)
+        d.rectangle((board[0] + i, board[1] + i, board[2] - 1 - i, board[3] - 1 - i), outline=col)
     line = (58, 38, 20)
-    left, top, step = 18, 22, 28
-    right, bottom = left + 14 * step, top + 14 * step
     for i in range(15):
         d.line((left + i * step, top, left + i * step, bottom), fill=line)
         d.line((left, top + i * step, right, top + i * step), fill=line)
@@ -516,7 +537,7 @@ def panel_face():
 
 HELP = [
     ('h', '澄川五子棋 游戏帮助'),
-    ('p', '五子棋是一种两人对弈的棋类游戏。双方轮流在 15 × 15 棋盘的交叉点上落下一枚棋子，先在横、竖或斜方向上连成五子或更多子的一方获胜；棋盘下满而无人成五，则为和棋。先手执第一种棋子先行。'),
+    ('p', '五子棋是一种两人对弈的棋类游戏。双方轮流在 15\u00a0×\u00a015 棋盘的交叉点上落下一枚棋子，先在横、竖或斜方向上连成五子或更多子的一方获胜；棋盘下满而无人成五，则为和棋。先手执第一种棋子先行。'),
     ('h', '三种游戏模式'),
     ('p', '人机对战：你与电脑对弈，你先行，电脑随即应手。'),
     ('p', '双人对战：两人在同一台电脑上轮流落子。'),
@@ -548,48 +569,159 @@ HELP = [
 ]
 
 
-def wrap(draw, txt, fnt, width):
-    lines, cur = [], ''
-    for ch in txt:
-        if draw.textlength(cur + ch, font=fnt) > width and cur:
-            # Keep closing punctuation with the line before it.
-            if ch in '，。、；：！？）”' and len(cur) > 1:
-                lines.append(cur[:-1])
-                cur = cur[-1] + ch
-                continue
-            lines.append(cur)
-            cur = ch
+# Line breaking follows the usual rules for Chinese text: a line breaks
+# only between words (found with jieba's dictionary) or at a blank, never
+# inside a word, a Latin word or a number ("IP", "192.168.0.1"), never
+# before closing punctuation or after opening punctuation, and a paragraph
+# never ends on a short line (one word of one or two characters). A no-break space (U+00A0) glues
+# what it joins ("15\u00a0×\u00a015") and is drawn as a blank.
+CLOSING = '，。、；：！？）”’》」…'
+OPENING = '（“‘《「'
+NBSP = '\u00a0'
+SHORTEST_LAST = 4  # characters on the last line of a paragraph
+
+
+def words(txt):
+    """The words of a paragraph, blanks and no-break spaces kept as tokens."""
+    out = []
+    for run in re.findall(r'[A-Za-z0-9.:/_-]+| |' + NBSP + r'|[\u4e00-\u9fff]+|.', txt):
+        if '\u4e00' <= run[0] <= '\u9fff':
+            out += jieba.lcut(run, HMM=False)
         else:
-            cur += ch
+            out.append(run)
+    return out
+
+
+def units(txt):
+    """Splits a paragraph into the pieces no line may break: each is
+    (text, blank_before)."""
+    out = []
+    blank = False
+    glue = False
+    for tok in words(txt):
+        if tok == ' ':
+            blank = True
+            continue
+        if tok == NBSP:
+            glue = True
+            if out:
+                out[-1][0] += NBSP
+            continue
+        if out and (glue or tok in CLOSING or out[-1][0][-1] in OPENING):
+            out[-1][0] += (' ' if blank and not glue else '') + tok
+        else:
+            out.append([tok, blank])
+        blank = glue = False
+    return [(t, b) for t, b in out]
+
+
+def join(pieces):
+    return ''.join((' ' if b and i else '') + t for i, (t, b) in enumerate(pieces))
+
+
+def solid(line):
+    """The characters of a line that are not punctuation or blanks."""
+    return [c for c in line if c not in CLOSING + OPENING + ' ']
+
+
+def wrap(draw, txt, fnt, width):
+    pieces = units(txt)
+    lines, cur = [], []
+    for piece in pieces:
+        if cur and draw.textlength(join(cur + [piece]), font=fnt) > width:
+            lines.append(cur)
+            cur = []
+        cur.append(piece)
     if cur:
         lines.append(cur)
-    return lines
+    # Pull words down from the line before until the last line is long
+    # enough not to look left behind.
+    while len(lines) > 1 and len(solid(join(lines[-1]))) < SHORTEST_LAST and len(lines[-2]) > 2:
+        lines[-1].insert(0, lines[-2].pop())
+        if draw.textlength(join(lines[-1]), font=fnt) > width:
+            raise SystemExit('cannot break %r well' % txt)
+    out = [join(line) for line in lines]
+    for line in out:
+        if draw.textlength(line, font=fnt) > width:
+            raise SystemExit('a piece of %r is wider than a line' % txt)
+        if line[0] in CLOSING or line[-1] in OPENING:
+            raise SystemExit('line %r breaks at punctuation' % line)
+    if len(out) > 1 and len(solid(out[-1])) < SHORTEST_LAST:
+        raise SystemExit('paragraph %r ends on a short line' % txt)
+    return out
+
+
+# The help window shows picture rows s + 45 to s + 279 while the offset s
+# runs from 0 to 2220; the text fills rows 280 to 2105 exactly, so it
+# scrolls in from below at once and out at the top before the offset wraps.
+HELP_FIRST_ROW, HELP_LAST_ROW = 280, 2105
+
+
+def help_greys(img):
+    """The help picture as it is stored: 16 greys, which decode in a quarter
+    of the time of full RGB at start-up."""
+    grey = Image.new('P', (1, 1))
+    grey.putpalette([v for i in range(16) for v in (i * 17,) * 3])
+    return img.convert('RGB').quantize(palette=grey, dither=Image.Dither.NONE)
+
+
+def ink_rows(img):
+    """First and last rows of a picture that are not pure white, as stored."""
+    box = ImageChops.invert(help_greys(img).convert('L')).getbbox()
+    return (box[1], box[3] - 1) if box else None
 
 
 def make_help():
     w, h = 500, 2400
-    img = Image.new('RGB', (w, h), (255, 255, 255))
-    d = ImageDraw.Draw(img)
     body, head = font(HEI, 15), font(KAI, 22)
     left, width = 40, 420
-    y = 300
+    scratch = ImageDraw.Draw(Image.new('RGB', (w, h)))
+
+    # Each block is drawn at its own row: a heading with its rule, or one
+    # line of a paragraph. Natural rows first, then spread to fill the rows.
+    blocks = []
+    y = 0
     for kind, txt in HELP:
         if kind == 'h':
             y += 22
-            tw = d.textlength(txt, font=head)
-            d.text(((w - tw) / 2, y), txt, font=head, fill=(40, 40, 40))
-            y += 30
-            d.line(((w - tw) / 2, y + 2, (w + tw) / 2, y + 2), fill=(150, 150, 150))
-            y += 16
+            blocks.append((y, 'h', txt))
+            y += 46
         else:
-            for line in wrap(d, txt, body, width):
-                d.text((left, y), line, font=body, fill=(24, 24, 24))
+            for line in wrap(scratch, txt, body, width):
+                blocks.append((y, 'p', line))
                 y += 26
             y += 10
-    if y > 2100:
-        raise SystemExit('help text too long: ends at row %d' % y)
+
+    def draw_block(d, y, kind, txt):
+        if kind == 'h':
+            tw = d.textlength(txt, font=head)
+            d.text(((w - tw) / 2, y), txt, font=head, fill=(40, 40, 40))
+            d.line(((w - tw) / 2, y + 32, (w + tw) / 2, y + 32), fill=(150, 150, 150))
+        else:
+            d.text((left, y), txt.replace(NBSP, ' '), font=body, fill=(24, 24, 24))
+
+    def ink_of(block):
+        """Rows of ink a block draws, relative to its own row."""
+        probe = Image.new('RGB', (w, 100), (255, 255, 255))
+        draw_block(ImageDraw.Draw(probe), 20, block[1], block[2])
+        first, last = ink_rows(probe)
+        return first - 20, last - 20
+
+    top = HELP_FIRST_ROW - ink_of(blocks[0])[0]
+    bottom = HELP_LAST_ROW - ink_of(blocks[-1])[1]
+    y0, y1 = blocks[0][0], blocks[-1][0]
+    scale = (bottom - top) / (y1 - y0)
+    if not 0.8 < scale < 1.4:
+        raise SystemExit('help text does not fit its rows well: spacing x %.2f' % scale)
+
+    img = Image.new('RGB', (w, h), (255, 255, 255))
+    d = ImageDraw.Draw(img)
+    for y, kind, txt in blocks:
+        draw_block(d, top + int(round((y - y0) * scale)), kind, txt)
     # The help screen draws this picture with SRCAND: pure white must stay
-    # pure white, and nothing may stand outside rows 280 to 2105.
+    # pure white, and the ink must keep exactly to its rows.
+    if ink_rows(img) != (HELP_FIRST_ROW, HELP_LAST_ROW):
+        raise SystemExit('help text spans rows %d to %d' % ink_rows(img))
     return img
 
 
@@ -928,9 +1060,7 @@ def main():
         if name == 'JieShao':
             # Ink on white needs no colour: 16 greys in 4 bits decode in a
             # quarter of the time of full RGB, and start-up decodes it.
-            grey = Image.new('P', (1, 1))
-            grey.putpalette([v for i in range(16) for v in (i * 17,) * 3])
-            im.convert('RGB').quantize(palette=grey, dither=Image.Dither.NONE).save(out, optimize=True, bits=4)
+            help_greys(im).save(out, optimize=True, bits=4)
         else:
             save_unfiltered(im.convert('RGB'), out)
 
