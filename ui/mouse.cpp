@@ -140,8 +140,11 @@ void OnMouseDown(HWND window, WPARAM keyFlags) {
 }
 
 void CreateAddressBox() {
-  addressBox = CreateWindowExA(0, "EDIT", hostAddress, WS_CHILD | WS_VISIBLE, ADDRESS_X, ADDRESS_Y,
-                               ADDRESS_WIDTH, ADDRESS_HEIGHT, mainWindow, nullptr, appInstance, nullptr);
+  // A dotted address or a host name is often wider than the box: the text
+  // scrolls sideways, and the box takes no more than hostAddress keeps.
+  addressBox = CreateWindowExA(0, "EDIT", hostAddress, WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, ADDRESS_X,
+                               ADDRESS_Y, ADDRESS_WIDTH, ADDRESS_HEIGHT, mainWindow, nullptr, appInstance, nullptr);
+  if (addressBox != nullptr) SendMessageA(addressBox, EM_LIMITTEXT, TEXT_SIZE - 1, 0);
 }
 
 void CloseAddressBox() {

@@ -90,6 +90,41 @@ TEST_F(EditControl, OneLineBoxTakesNoTextPastItsWidth) {
   EXPECT_EQ(Text(e).size(), 44u);
 }
 
+// ES_AUTOHSCROLL: typing goes on past the box's width, and the text
+// scrolls sideways so that the caret stays in view; clicks find the
+// characters where they are shown.
+TEST_F(EditControl, AutoScrollingBoxTakesTextWiderThanItself) {
+  HWND e = MakeEdit(10, 10, 100, 16, ES_AUTOHSCROLL);
+  SetFocus(e);
+  const std::string name = "a-host-name-that-is-much-wider-than-the-box-it-is-typed-into-63";
+  ASSERT_EQ(name.size(), 63u);
+  TypeText(name.c_str());
+  PumpPending();
+  EXPECT_EQ(Text(e), name);
+  // The end is in view: a click at the right edge lands there.
+  testsupport::Click(e, 98, 8);
+  TypeText("!");
+  PumpPending();
+  EXPECT_EQ(Text(e), name + "!");
+  // Home brings the start back into view.
+  PressKey(VK_HOME);
+  testsupport::Click(e, 0, 8);
+  TypeText("^");
+  PumpPending();
+  EXPECT_EQ(Text(e), "^" + name + "!");
+  // And End the end again, where typing goes on.
+  PressKey(VK_END);
+  testsupport::Click(e, 98, 8);
+  TypeText("$");
+  PumpPending();
+  EXPECT_EQ(Text(e), "^" + name + "!$");
+  // The limit still holds.
+  SendMessageA(e, EM_LIMITTEXT, 70, 0);
+  TypeText("0123456789");
+  PumpPending();
+  EXPECT_EQ(Text(e).size(), 70u);
+}
+
 TEST_F(EditControl, MultiLineBoxWrapsBetweenCharacters) {
   HWND e = MakeEdit(10, 10, 100, 48, ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL);
   const char *text = "澄川计算机学校欢迎你!!!澄川计算机学校欢迎你!!!";

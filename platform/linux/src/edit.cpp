@@ -1,6 +1,7 @@
-// The "EDIT" control as the game uses it: a single-line box without
-// horizontal scrolling (typing stops at the box's width) and a read-only,
-// word-wrapping multi-line box that scrolls down to its caret. Text is GBK;
+// The "EDIT" control as the game uses it: a single-line box, which either
+// stops typing at its width or, with ES_AUTOHSCROLL, scrolls its text
+// sideways to keep the caret in view; and a read-only, word-wrapping
+// multi-line box that scrolls down to its caret. Text is GBK;
 // a double-byte character is never split, by the caret, the selection or a
 // line break. Colours come from the parent (WM_CTLCOLOREDIT, or
 // WM_CTLCOLORSTATIC for a read-only box) exactly as Windows asks for them.
@@ -32,6 +33,7 @@ struct Edit {
   HFONT font = nullptr;
   size_t limit = 30000;
   int firstLine = 0;
+  int scrollX = 0;  // ES_AUTOHSCROLL: pixels of a single line scrolled out at the left
   bool focused = false;
   bool caretOn = false;
   bool selecting = false;
@@ -41,6 +43,7 @@ struct Edit {
   int layoutWidth = -1;
 
   bool Multiline() const { return (style & ES_MULTILINE) != 0; }
+  bool ScrollsSideways() const { return !Multiline() && (style & ES_AUTOHSCROLL) != 0; }
   bool ReadOnly() const { return (style & ES_READONLY) != 0; }
   size_t SelMin() const { return std::min(anchor, caret); }
   size_t SelMax() const { return std::max(anchor, caret); }
@@ -135,11 +138,11 @@ int LineOf(Edit *e, size_t pos) {
 }
 
 int XOf(Edit *e, const Line &line, size_t pos) {
-  return MARGIN + TextWidth(e->font, e->text.substr(line.start, std::min(pos, line.end) - line.start));
+  return MARGIN - e->scrollX + TextWidth(e->font, e->text.substr(line.start, std::min(pos, line.end) - line.start));
 }
 
 size_t PosAtX(Edit *e, const Line &line, int x) {
-  int pen = MARGIN;
+  int pen = MARGIN - e->scrollX;
   for (size_t i = line.start; i < line.end;) {
     int n;
     int advance = CharAdvance(e->font, CodepointAt(e->text, i, &n));
@@ -150,7 +153,22 @@ size_t PosAtX(Edit *e, const Line &line, int x) {
   return line.end;
 }
 
+// A single line that scrolls sideways moves by a third of the box when the
+// caret would leave it, as the system's edit control does, so that typing
+// on at either end does not scroll at every character.
+void ScrollSideways(HWND hwnd, Window *w, Edit *e) {
+  int avail = Available(w);
+  int x = TextWidth(e->font, e->text.substr(0, e->caret));
+  int scroll = e->scrollX;
+  if (x < scroll) scroll = std::max(0, x - avail / 3);
+  if (x > scroll + avail - 1) scroll = x - (avail - 1) + avail / 3;
+  if (scroll == e->scrollX) return;
+  e->scrollX = scroll;
+  InvalidateRect(hwnd, nullptr, FALSE);
+}
+
 void ScrollToCaret(Window *w, Edit *e) {
+  if (e->ScrollsSideways()) ScrollSideways(w->handle, w, e);
   if (!e->Multiline()) return;
   Layout(w, e);
   int visible = std::max(1, ClientRectOf(w).bottom / std::max(1, LineHeight(e)));
@@ -280,6 +298,7 @@ void OnChar(HWND hwnd, Window *w, Edit *e, unsigned char c) {
     case 1:  // Ctrl+A
       e->anchor = 0;
       MoveCaret(hwnd, e, e->text.size(), true);
+      ScrollToCaret(w, e);
       return;
     case 3: Copy(e); return;  // Ctrl+C
     case 24:                  // Ctrl+X
@@ -407,6 +426,7 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
       e->text = text ? text : "";
       e->caret = e->anchor = 0;
       e->firstLine = 0;
+      e->scrollX = 0;
       e->lead = -1;
       e->layoutValid = false;
       InvalidateRect(hwnd, nullptr, TRUE);
