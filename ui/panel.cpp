@@ -37,6 +37,18 @@ const char WELCOME_TEXT[] = "澄川计算机学校欢迎你!!!";
 const char INPUT_HINT[] = "在此处输入要发送的信息!!!  注:仅网络模式才能发送信息!";
 const char NOT_NETWORK_TEXT[] = "游戏模式为非网络模式，不能进行消息传送!!!";
 
+// The hint is only a hint: a box that still holds it has nothing typed.
+bool InputHoldsHint() {
+  char text[sizeof INPUT_HINT + 1];
+  GetWindowTextA(panelInput, text, static_cast<int>(sizeof text));
+  return std::strcmp(text, INPUT_HINT) == 0;
+}
+
+// Selected, the hint goes as soon as the player types.
+void SelectHint() {
+  if (InputHoldsHint()) SendMessageA(panelInput, EM_SETSEL, 0, -1);
+}
+
 void MovePanel(int top) {
   MoveWindow(panelWindow, PANEL_LEFT, top, PANEL_WIDTH, PANEL_HEIGHT, TRUE);
   UpdateWindow(panelWindow);
@@ -107,7 +119,7 @@ void SendChatLine() {
 
 void OnPanelEnter() {
   if (gameMode == MODE_NETWORK) {
-    SendChatLine();
+    if (!InputHoldsHint()) SendChatLine();
   } else {
     ShowPanel(NOT_NETWORK_TEXT);
   }
@@ -201,7 +213,11 @@ LRESULT CALLBACK InputBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM l
     if (wParam == VK_RETURN) return SendMessageA(panelWindow, message, wParam, lParam);
     SetTimer(mainWindow, TIMER_PANEL, PANEL_PERIOD, nullptr);
   }
-  return CallWindowProcA(inputBoxOldProc, window, message, wParam, lParam);
+  // A click that brings the focus would put the caret inside the hint.
+  bool focusing = (message == WM_SETFOCUS) || (message == WM_LBUTTONDOWN && GetFocus() != window);
+  LRESULT result = CallWindowProcA(inputBoxOldProc, window, message, wParam, lParam);
+  if (focusing) SelectHint();
+  return result;
 }
 
 void OnTickerTimer() {

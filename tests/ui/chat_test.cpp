@@ -148,5 +148,52 @@ TEST_F(Chat, ALineTooLongIsCutAtAWholeCharacter) {
   EXPECT_EQ((line.size() - prefix.size() - 1) % 2, 0u) << "half a character at the end";
 }
 
+// The input box starts with a hint. When the box takes the focus while it
+// still holds the hint, the hint is selected, so typing replaces it; Enter
+// on the untouched hint sends nothing.
+TEST_F(Chat, TheHintIsReplacedByTypingAndNeverSent) {
+  const char hint[] = "在此处输入要发送的信息!!!  注:仅网络模式才能发送信息!";
+  RawWatcher watcher(testRelay.ListeningPort());
+  ASSERT_TRUE(watcher.connected);
+  NetPacket packet;
+  ASSERT_TRUE(watcher.ReadText("raw watcher", &packet));
+  // A text that arrives slides the panel in with the focus in the box.
+  auto arrive = [&] {
+    SendMessageA(mainWindow, WM_PANEL_HIDE, 0, 0);
+    SetWindowTextA(panelInput, hint);
+    SetFocus(mainWindow);
+    SendMessageA(mainWindow, WM_PANEL_SHOW, reinterpret_cast<WPARAM>("someone joined"), 0);
+    testsupport::PumpPending();
+    ASSERT_EQ(GetFocus(), panelInput);
+  };
+
+  arrive();
+  testsupport::TypeText("ok");
+  testsupport::PumpPending();
+  EXPECT_EQ(Text(panelInput), "ok");
+  Enter();
+  ASSERT_TRUE(watcher.ReadText(" : ", &packet));
+  std::string line(packet.data);
+  EXPECT_EQ(line.substr(line.find(" : ")), " : ok");
+
+  // Enter on the hint: nothing goes out, so the next line is the next one typed.
+  arrive();
+  Enter();
+  testsupport::TypeText("hi");
+  Enter();
+  ASSERT_TRUE(watcher.ReadText(" : ", &packet));
+  line = packet.data;
+  EXPECT_EQ(line.substr(line.find(" : ")), " : hi");
+
+  // A click into the box that brings the focus selects the hint too.
+  SetWindowTextA(panelInput, hint);
+  SetFocus(mainWindow);
+  testsupport::PumpPending();
+  testsupport::Click(panelInput, 120, 8);
+  testsupport::TypeText("yo");
+  testsupport::PumpPending();
+  EXPECT_EQ(Text(panelInput), "yo");
+}
+
 }  // namespace
 }  // namespace uitest
