@@ -94,6 +94,9 @@ void OnHoverTimer(HWND window) {
   GetWindowRect(window, &outer);
   GetCursorPos(&cursor);
   if (!PtInRect(&outer, cursor) && hoverDirty) {
+    // The flags follow the pictures back to normal, so that the cursor's
+    // return onto the same button lights it again.
+    UpdateHover(window);
     HDC dc = GetDC(window);
     PaintWindow(dc);
     ValidateRect(window, nullptr);
@@ -175,13 +178,17 @@ void RegisterMainClass(HINSTANCE instance) {
 
 bool CreateMainWindow(HINSTANCE instance, int showCommand) {
   appInstance = instance;
-  // Centred on the work area by the original's constants, slightly smaller
-  // than the window itself.
+  // Centred on the work area, counting the window 4 pixels smaller each
+  // way than it is.
   int x = (GetSystemMetrics(SM_CXFULLSCREEN) - 646) / 2;
   int y = (GetSystemMetrics(SM_CYFULLSCREEN) - 513) / 2;
   HWND window = CreateWindowExA(0, MAIN_CLASS, MAIN_TITLE, WS_POPUPWINDOW | WS_CLIPCHILDREN, x, y, MAIN_WIDTH,
                                 MAIN_HEIGHT, nullptr, nullptr, instance, nullptr);
   if (window == nullptr) return false;
+  // A window that opens under the cursor paints the button there lit
+  // before any mouse move: its flag must know, or leaving the button
+  // would not put the picture back.
+  UpdateHover(window);
   ShowWindow(window, showCommand);
   UpdateWindow(window);
   return true;

@@ -188,25 +188,33 @@ TEST_F(Window, ShiftOrBothButtonsOnTheBoardPlaceNothing) {
 TEST_F(Window, LastStoneBlinks) {
   ChooseOnOptions(ModeButton(MODE_TWO_PLAYERS));
   ClickPoint(7, 3);
+  ClickPoint(7, 5);
+  ClickPoint(6, 0);
   ClickPoint(7, 4);
   EXPECT_TRUE(ShowsStone(Shot(), 7, 4, piece2));
   Advance(500);
+  // Only the last stone hides: the stones above and below it in its
+  // column are drawn as ever, also when the whole window is painted again
+  // in the hidden phase (uncovered, say).
+  InvalidateRect(mainWindow, nullptr, FALSE);
   testsupport::Image hidden = Shot();
   EXPECT_TRUE(ShowsBareBoard(hidden, 7, 4));
   EXPECT_TRUE(ShowsStone(hidden, 7, 3, piece1));
+  EXPECT_TRUE(ShowsStone(hidden, 7, 5, piece2));
+  EXPECT_TRUE(ShowsStone(hidden, 6, 0, piece1));
   Advance(500);
   EXPECT_TRUE(ShowsStone(Shot(), 7, 4, piece2));
   // A stone placed in the hidden phase brings the previous one back at once,
   // and is itself drawn for a whole period.
   Advance(500);
-  ClickPoint(7, 5);
+  ClickPoint(7, 6);
   testsupport::Image after = Shot();
   EXPECT_TRUE(ShowsStone(after, 7, 4, piece2));
-  EXPECT_TRUE(ShowsStone(after, 7, 5, piece1));
+  EXPECT_TRUE(ShowsStone(after, 7, 6, piece1));
   Advance(499);
-  EXPECT_TRUE(ShowsStone(Shot(), 7, 5, piece1));
+  EXPECT_TRUE(ShowsStone(Shot(), 7, 6, piece1));
   Advance(1);
-  EXPECT_TRUE(ShowsBareBoard(Shot(), 7, 5));
+  EXPECT_TRUE(ShowsBareBoard(Shot(), 7, 6));
 }
 
 TEST_F(Window, OptionsScreenModesStrengthsAndRoles) {
@@ -282,6 +290,28 @@ TEST_F(Window, AddressBoxShowsItsColoursAndKeepsItsText) {
   // Leaving network mode closes it again.
   Press(ModeButton(MODE_TWO_PLAYERS));
   EXPECT_EQ(addressBox, nullptr);
+}
+
+// Addresses and host names wider than the box are typed whole: the text
+// scrolls sideways.
+TEST_F(Window, AddressBoxTakesAddressesWiderThanItself) {
+  const std::string longName(63, 'h');
+  for (const std::string &address : {std::string("192.168.100.200"), longName, std::string("gomoku-host.example.lan")}) {
+    SCOPED_TRACE(address);
+    Press(OPTIONS_BUTTON);
+    Press(ModeButton(MODE_NETWORK));
+    Press(RowButton(ROLE_GUEST));
+    ASSERT_NE(addressBox, nullptr);
+    Click(600, 214);
+    testsupport::KeyDown(VK_CONTROL);
+    testsupport::PressKey('A');
+    testsupport::KeyUp(VK_CONTROL);
+    testsupport::TypeText(address.c_str());
+    testsupport::PumpPending();
+    EXPECT_EQ(Text(addressBox), address);
+    Press(RETURN_BUTTON);
+    EXPECT_EQ(std::string(hostAddress), address);
+  }
 }
 
 TEST_F(Window, PaletteKeepsThePlayersColoursApart) {
@@ -397,17 +427,49 @@ TEST_F(Window, HoverPicturesFollowTheCursorAndGoBackWhenItLeaves) {
   EXPECT_EQ(hoverDirty, 0);
 }
 
-TEST_F(Window, TitleStripDragsTheWindow) {
-  RECT before, after;
-  GetWindowRect(mainWindow, &before);
-  testsupport::MouseDown(mainWindow, 300, 12, BUTTON_LEFT);
-  testsupport::MouseMove(mainWindow, 340, 30);
-  testsupport::MouseUp(mainWindow, 340, 30, BUTTON_LEFT);
+TEST_F(Window, TitleStripDragsTheWindowWithEitherButton) {
+  for (testsupport::MouseButton button : {BUTTON_LEFT, BUTTON_RIGHT}) {
+    SCOPED_TRACE(button == BUTTON_LEFT ? "left" : "right");
+    RECT before, after;
+    GetWindowRect(mainWindow, &before);
+    testsupport::MouseDown(mainWindow, 300, 12, button);
+    testsupport::MouseMove(mainWindow, 340, 30);
+    testsupport::MouseUp(mainWindow, 340, 30, button);
+    testsupport::PumpPending();
+    GetWindowRect(mainWindow, &after);
+    EXPECT_EQ(after.left - before.left, 40);
+    EXPECT_EQ(after.top - before.top, 18);
+    // The move ended with the button: the window stays where it is now.
+    testsupport::MouseMove(mainWindow, 100, 100);
+    testsupport::PumpPending();
+    RECT later;
+    GetWindowRect(mainWindow, &later);
+    EXPECT_EQ(later.left, after.left);
+    EXPECT_EQ(later.top, after.top);
+    EXPECT_EQ(screen, SCREEN_BOARD);
+  }
+}
+
+TEST_F(Window, HoverFollowsTheCursorUnderAWindowThatOpensBeneathIt) {
+  // The cursor rests on the close box when a new window opens in the same
+  // place: the box shows lit with no mouse move at all.
+  Move(CLOSE_BOX.x, CLOSE_BOX.y);
+  DestroyWindow(mainWindow);
   testsupport::PumpPending();
-  GetWindowRect(mainWindow, &after);
-  EXPECT_EQ(after.left - before.left, 40);
-  EXPECT_EQ(after.top - before.top, 18);
-  EXPECT_EQ(screen, SCREEN_BOARD);
+  for (Sprite &s : spriteTable) s.hover = 0;
+  ASSERT_TRUE(CreateMainWindow(GetModuleHandleA(nullptr), SW_SHOWNORMAL));
+  ASSERT_TRUE(ShowsSprite(Shot(), SPRITE_CLOSE_GREEN));
+  // Moving off it inside the window puts it back at once.
+  Move(300, 300);
+  EXPECT_TRUE(ShowsSprite(Shot(), SPRITE_CLOSE_RED));
+
+  // A button lit when the cursor left the window lights again on return.
+  Move(START_BUTTON.x, START_BUTTON.y);
+  Move(700, 600);
+  Advance(100);
+  ASSERT_TRUE(ShowsSprite(Shot(), SPRITE_START_DARK));
+  Move(START_BUTTON.x, START_BUTTON.y);
+  EXPECT_TRUE(ShowsSprite(Shot(), SPRITE_START_LIGHT));
 }
 
 TEST_F(Window, UnknownCommandChangesNothing) {

@@ -248,7 +248,10 @@ void HandleEvent(const SDL_Event &e) {
 
 void DragWindow(Window *top) {
   ThreadQueue *q = CurrentQueue();
-  if (!top || !(q->syncButtons & MK_LBUTTON)) return;  // the button is up already
+  // The move lasts while the button that started it is down; the game
+  // starts one with either button.
+  const unsigned held = q->syncButtons & (MK_LBUTTON | MK_RBUTTON);
+  if (!top || !held) return;  // the button is up already
   HWND hwnd = top->handle;
   DWORD pos = q->lastMessagePos;
   POINT start{GET_X_LPARAM(pos), GET_Y_LPARAM(pos)};
@@ -269,7 +272,7 @@ void DragWindow(Window *top) {
     if (!IsWindow(hwnd)) break;
     if (m.message >= WM_MOUSEMOVE && m.message <= WM_MBUTTONUP) {
       moveTo(m.pt);
-      if (!(q->syncButtons & MK_LBUTTON)) break;
+      if (!(q->syncButtons & held)) break;
       continue;
     }
     if (m.message == WM_KEYDOWN && m.wParam == VK_ESCAPE) {  // Escape puts it back
