@@ -9,6 +9,7 @@
 // number.
 #include "net/net_comm.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -28,6 +29,9 @@ constexpr DWORD STACK_IS_RESERVATION = 0x00010000;
 // it spends draining before it gives up on a peer that keeps sending.
 constexpr long DRAIN_QUIET_US = 20000;
 constexpr DWORD DRAIN_LIMIT_MS = 250;
+// How long a closing relay waits for slow connections to take what is
+// queued for them.
+constexpr DWORD CLOSE_FLUSH_LIMIT_MS = 500;
 const char *const WINDOW_TITLE = "澄川五子棋";
 const char *const LINK_LOST_TEXT = "网络连接错误，网络连接关闭!!!";
 
@@ -133,25 +137,15 @@ void FormatAddress(char *out, size_t size, const sockaddr_in &address) {
 }
 
 // Makes a packet from the relay safe to hand to the game: texts end inside
-// data, moves name a point of the board, and a history never claims more
-// entries than it carries or than lie on the board. False drops it.
+// data and moves name a point of the board. A link-lost notice is the
+// reader's own word for its link ending; one that arrives in a packet means
+// nothing. Histories go to the game as they came: it alone decides whether
+// one fits its board, and ignores it whole if not. False drops the packet.
 bool PrepareForHandler(NetPacket *packet) {
   TerminatePacketText(packet);
+  if (packet->type == PKT_LINK_LOST) return false;
   if (packet->type == PKT_MOVE) {
     return packet->x >= 0 && packet->x < NET_BOARD_SIZE && packet->y >= 0 && packet->y < NET_BOARD_SIZE;
-  }
-  if (packet->type == PKT_HISTORY) {
-    int count = packet->x;
-    if (count < 0) count = 0;
-    if (count > HISTORY_PACKET_ENTRIES) count = HISTORY_PACKET_ENTRIES;
-    const auto *entries = reinterpret_cast<const BYTE *>(packet->data);
-    for (int i = 0; i < count; i++) {
-      if (entries[2 * i] >= NET_BOARD_SIZE || entries[2 * i + 1] >= NET_BOARD_SIZE) {
-        count = i;
-        break;
-      }
-    }
-    packet->x = packet->y = count;
   }
   return true;
 }
@@ -160,10 +154,14 @@ bool PrepareForHandler(NetPacket *packet) {
 
 // One Listen: the listening socket, its threads and its stop flag.
 struct RelayRun {
-  SOCKET listener = INVALID_SOCKET;
-  WakePair wake;
+  SOCKET listener = INVALID_SOCKET;  // closed only by CloseRelay
+  int port = 0;                      // where the listener was bound
+  std::atomic<bool> acceptEnded{false};
+  WakePair wake;       // raised once, for good, when the relay closes
+  WakePair flushWake;  // one byte each time a connection starts to queue
   std::atomic<bool> stop{false};
   HANDLE acceptThread = nullptr;
+  HANDLE flushThread = nullptr;
   std::vector<HANDLE> peerThreads;  // guarded by the endpoint's lock
 };
 
@@ -231,7 +229,10 @@ List::List() : lastAdded(0), head(nullptr), count(0) {}
 List::~List() { Clear(); }
 
 bool List::Add(SOCKET s) {
-  auto *node = new ListNode{s, nullptr, 0};
+  auto *node = new ListNode;
+  node->sock = s;
+  node->next = nullptr;
+  node->textRefilled = GetTickCount();
   lastAdded = s;
   if (!head) {
     head = node;
@@ -285,7 +286,8 @@ NetComm::NetComm(PacketHandler packetHandler)
       started(false),
       relayRun(nullptr),
       clientRun(nullptr),
-      connectionLog(nullptr) {
+      connectionLog(nullptr),
+      failure(NET_OK) {
   InitializeCriticalSection(&lock);
   InitializeCriticalSection(&statusLock);
   status[0] = '\0';
@@ -342,7 +344,9 @@ void NetComm::Log(const char *format, ...) {
 
 int NetComm::PeerCount() {
   EnterCriticalSection(&lock);
-  int n = peers->count;
+  int n = 0;
+  for (ListNode *node = peers->head; node; node = node->next)
+    if (!node->dropped) n++;
   LeaveCriticalSection(&lock);
   return n;
 }
@@ -353,12 +357,11 @@ void NetComm::CopyRelayState(RelayState *out) {
   LeaveCriticalSection(&lock);
 }
 
+// The port is read once, at Listen: the listener may no longer serve later
+// (its accept loop ends on an error), and only CloseRelay closes it.
 int NetComm::ListeningPort() {
-  if (!relayRun || relayRun->listener == INVALID_SOCKET) return 0;
-  sockaddr_in address;
-  int length = sizeof address;
-  if (getsockname(relayRun->listener, reinterpret_cast<sockaddr *>(&address), &length) != 0) return 0;
-  return ntohs(address.sin_port);
+  if (!relayRun || relayRun->acceptEnded) return 0;
+  return relayRun->port;
 }
 
 // ---- Relay ----
@@ -370,9 +373,11 @@ bool NetComm::Listen(int listenPort, const char *bindAddress) {
   LeaveCriticalSection(&lock);
   stop = 0;
 
+  failure = NET_OK;
   SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
   if (listener == INVALID_SOCKET) {
     SetStatus("socket() failed");
+    failure = NET_FAIL_SOCKET;
     return false;
   }
   sockaddr_in address;
@@ -384,30 +389,47 @@ bool NetComm::Listen(int listenPort, const char *bindAddress) {
     hostent *host = gethostbyname(bindAddress);
     if (!host || host->h_length != 4 || !host->h_addr_list[0]) {
       SetStatus("%d is the error. Make sure '%s' is listed in the hosts file.", WSAGetLastError(), bindAddress);
+      failure = NET_FAIL_RESOLVE;
       closesocket(listener);
       return false;
     }
     std::memcpy(&address.sin_addr.s_addr, host->h_addr_list[0], 4);
   }
   if (bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address) == SOCKET_ERROR) {
-    SetStatus("bind Socket_error WSAGetLastError: %d", WSAGetLastError());
+    int error = WSAGetLastError();
+    SetStatus("bind Socket_error WSAGetLastError: %d", error);
+    failure = error == WSAEADDRINUSE ? NET_FAIL_PORT_IN_USE : NET_FAIL_BIND;
     closesocket(listener);
     return false;
   }
   SetStatus("bind Success");
   if (listen(listener, 4) == SOCKET_ERROR) {
     SetStatus("listen Erro WSAGetLastError: %d", WSAGetLastError());
+    failure = NET_FAIL_BIND;
     closesocket(listener);
     return false;
   }
   auto *run = new RelayRun;
-  // Without a way to wake its threads the relay could never be closed.
-  if (!MakeWakePair(&run->wake)) {
+  // Without a way to wake its threads the relay could never be closed, nor
+  // catch up with a slow connection.
+  if (!MakeWakePair(&run->wake) || !MakeWakePair(&run->flushWake)) {
     SetStatus("socket() failed");
+    failure = NET_FAIL_SOCKET;
+    CloseWakePair(&run->wake);
+    CloseWakePair(&run->flushWake);
     closesocket(listener);
     delete run;
     return false;
   }
+  // Signals never wait, and the flusher takes all that came at once.
+  u_long nonBlocking = 1;
+  ioctlsocket(run->flushWake.writeEnd, FIONBIO, &nonBlocking);
+  ioctlsocket(run->flushWake.readEnd, FIONBIO, &nonBlocking);
+  sockaddr_in bound;
+  int boundLength = sizeof bound;
+  run->port = getsockname(listener, reinterpret_cast<sockaddr *>(&bound), &boundLength) == 0
+                  ? ntohs(bound.sin_port)
+                  : listenPort;
   run->listener = listener;
   if (gethostname(hostName, HOST_NAME_SIZE) == SOCKET_ERROR) hostName[0] = '\0';
   hostName[HOST_NAME_SIZE - 1] = '\0';
@@ -415,10 +437,12 @@ bool NetComm::Listen(int listenPort, const char *bindAddress) {
   sock = listener;
   relayRun = run;
 
+  run->flushThread =
+      CreateThread(nullptr, RELAY_THREAD_STACK, FlushLoop, new AcceptStart{this, run}, STACK_IS_RESERVATION, nullptr);
   auto *start = new AcceptStart{this, run};
   run->acceptThread = CreateThread(nullptr, RELAY_THREAD_STACK, AcceptLoop, start, STACK_IS_RESERVATION, nullptr);
-  if (!run->acceptThread) {
-    delete start;
+  if (!run->acceptThread || !run->flushThread) {
+    if (!run->acceptThread) delete start;
     MessageBoxA(nullptr, "服务器线程创建错误!!!", WINDOW_TITLE, MB_OK | MB_ICONERROR);
   }
   active = 1;
@@ -460,8 +484,8 @@ DWORD WINAPI NetComm::AcceptLoop(LPVOID parameter) {
       }
       break;
     }
-    // Forwarding never waits for a peer: a connection that cannot take a
-    // packet at once is dropped instead of stalling everyone else.
+    // Forwarding never waits for a peer: what a connection cannot take at
+    // once waits in its queue.
     u_long nonBlocking = 1;
     ioctlsocket(connection, FIONBIO, &nonBlocking);
     NoDelay(connection);
@@ -503,7 +527,8 @@ DWORD WINAPI NetComm::AcceptLoop(LPVOID parameter) {
       MessageBoxA(nullptr, "服务器线程创建客户线程错误!!!", WINDOW_TITLE, MB_OK | MB_ICONERROR);
     }
   }
-  closesocket(run->listener);
+  // The listener stays open (and its number ours) until CloseRelay.
+  run->acceptEnded = true;
   return 0;
 }
 
@@ -565,7 +590,8 @@ bool NetComm::HandleBytes(RelayRun *, SOCKET connection, PacketAssembler *assemb
       EnterCriticalSection(&lock);
       Relay(&packet, NET_PACKET_SIZE, connection);
       // Refused or dropped: what else it sent is not looked at.
-      bool listed = peers->Find(connection) != nullptr;
+      ListNode *node = peers->Find(connection);
+      bool listed = node && !node->dropped;
       LeaveCriticalSection(&lock);
       if (!listed) return false;
     }
@@ -573,8 +599,8 @@ bool NetComm::HandleBytes(RelayRun *, SOCKET connection, PacketAssembler *assemb
   return true;
 }
 
-// The reader's connection has ended or been refused: free its slot, take
-// it out and close it.
+// The reader's connection has ended or been refused: only now is its seat
+// free. Take it out and close it.
 void NetComm::EndConnection(SOCKET connection) {
   EnterCriticalSection(&lock);
   ReleaseRelaySlot(&rules, connection);
@@ -584,12 +610,132 @@ void NetComm::EndConnection(SOCKET connection) {
   closesocket(connection);
 }
 
-// With the lock held. The reader closes the socket when it notices.
+// With the lock held. The connection gets nothing more; it stays listed,
+// seat and all, until its reader (or the closing relay) closes it, so no
+// socket is ever left open unlisted and no seat changes hands while its
+// holder is still connected.
 void NetComm::DropConnection(SOCKET connection, const char *why) {
-  ReleaseRelaySlot(&rules, connection);
-  if (!peers->Remove(connection)) return;
+  ListNode *node = peers->Find(connection);
+  if (!node || node->dropped) return;
+  node->dropped = 1;
+  node->queue.clear();
+  node->sentOfFirst = 0;
   shutdown(connection, SHUTDOWN_BOTH);
   Log("%s connection %u (%d open)", why, static_cast<unsigned>(connection), peers->count);
+}
+
+// With the lock held: one token per forwarded text, earned back over time.
+bool NetComm::TakeTextToken(ListNode *node) {
+  DWORD now = GetTickCount();
+  DWORD earned = (now - node->textRefilled) / TEXT_REFILL_MS;
+  if (earned > 0) {
+    node->textTokens = static_cast<int>(std::min<DWORD>(TEXT_BURST, node->textTokens + earned));
+    node->textRefilled += earned * TEXT_REFILL_MS;
+  }
+  if (node->textTokens >= TEXT_BURST) node->textRefilled = now;
+  if (node->textTokens <= 0) return false;
+  node->textTokens--;
+  return true;
+}
+
+// With the lock held. Sends what the connection takes without waiting; the
+// rest stays queued. False if it had to be dropped.
+bool NetComm::FlushNode(ListNode *node) {
+  while (!node->dropped && !node->queue.empty()) {
+    const BYTE *first = node->queue.front().data();
+    int left = NET_PACKET_SIZE - node->sentOfFirst;
+    int n = send(node->sock, reinterpret_cast<const char *>(first + node->sentOfFirst), left, 0);
+    if (n == SOCKET_ERROR) {
+      if (WSAGetLastError() == WSAEWOULDBLOCK) return true;
+      DropConnection(node->sock, "dropped");
+      return false;
+    }
+    node->sentOfFirst += n;
+    if (node->sentOfFirst < NET_PACKET_SIZE) return true;
+    node->queue.pop_front();
+    node->sentOfFirst = 0;
+  }
+  return !node->dropped;
+}
+
+// With the lock held: one whole packet for this connection, now or when it
+// can take it. Only a connection whose queue overflows is dropped.
+bool NetComm::Enqueue(ListNode *node, const BYTE *wire) {
+  if (node->dropped) return false;
+  if (static_cast<int>(node->queue.size()) >= SEND_QUEUE_LIMIT) {
+    DropConnection(node->sock, "overflowed");
+    return false;
+  }
+  bool wasEmpty = node->queue.empty();
+  node->queue.emplace_back();
+  std::memcpy(node->queue.back().data(), wire, NET_PACKET_SIZE);
+  if (!wasEmpty) return true;
+  if (!FlushNode(node)) return false;
+  // Something stayed behind: the flusher waits until the connection can
+  // take more.
+  if (!node->queue.empty() && relayRun) send(relayRun->flushWake.writeEnd, "f", 1, 0);
+  return true;
+}
+
+// Sends queued packets as their connections become able to take them.
+DWORD WINAPI NetComm::FlushLoop(LPVOID parameter) {
+  auto *start = static_cast<AcceptStart *>(parameter);
+  NetComm *comm = start->comm;
+  RelayRun *run = start->run;
+  delete start;
+  for (;;) {
+    fd_set readable, writable;
+    FD_ZERO(&readable);
+    FD_ZERO(&writable);
+    FD_SET(run->wake.readEnd, &readable);
+    FD_SET(run->flushWake.readEnd, &readable);
+    bool more = false;
+    EnterCriticalSection(&comm->lock);
+    for (ListNode *node = comm->peers->head; node; node = node->next) {
+      if (node->dropped || node->queue.empty()) continue;
+      if (writable.fd_count + readable.fd_count >= FD_SETSIZE) {
+        more = true;
+        break;
+      }
+      FD_SET(node->sock, &writable);
+    }
+    LeaveCriticalSection(&comm->lock);
+    // More waiting connections than one wait can hold: look again soon.
+    timeval soon{0, 10000};
+    int rc = select(0, &readable, writable.fd_count ? &writable : nullptr, nullptr, more ? &soon : nullptr);
+    if (run->stop) break;  // the closing relay sends what is left itself
+    if (rc == SOCKET_ERROR) {
+      Sleep(10);
+      continue;
+    }
+    char signals[64];
+    while (recv(run->flushWake.readEnd, signals, sizeof signals, 0) > 0) {
+    }
+    EnterCriticalSection(&comm->lock);
+    for (ListNode *node = comm->peers->head; node; node = node->next)
+      if (!node->dropped && !node->queue.empty()) comm->FlushNode(node);
+    LeaveCriticalSection(&comm->lock);
+  }
+  return 0;
+}
+
+// The relay is closing and its readers have ended: give every connection a
+// short while to take what is queued for it (the leave notice above all).
+void NetComm::FlushBeforeClosing() {
+  DWORD begin = GetTickCount();
+  for (;;) {
+    fd_set writable;
+    FD_ZERO(&writable);
+    EnterCriticalSection(&lock);
+    for (ListNode *node = peers->head; node && writable.fd_count < FD_SETSIZE; node = node->next)
+      if (!node->dropped && !node->queue.empty() && FlushNode(node) && !node->queue.empty())
+        FD_SET(node->sock, &writable);
+    LeaveCriticalSection(&lock);
+    DWORD spent = GetTickCount() - begin;
+    if (writable.fd_count == 0 || spent >= CLOSE_FLUSH_LIMIT_MS) return;
+    timeval wait{0, static_cast<long>((CLOSE_FLUSH_LIMIT_MS - spent) * 1000)};
+    select(0, nullptr, &writable, nullptr, &wait);
+  }
 }
 
 bool NetComm::Relay(NetPacket *packet, int length, SOCKET connection) {
@@ -601,7 +747,8 @@ bool NetComm::Relay(NetPacket *packet, int length, SOCKET connection) {
 
 bool NetComm::Admit(NetPacket *packet, int, SOCKET connection) {
   ListNode *node = peers->Find(connection);
-  if (!node) return false;
+  if (!node || node->dropped) return false;
+  if (packet->type == PKT_TEXT && !TakeTextToken(node)) return false;
   AdmitDecision decision = AdmitPacket(&rules, packet, connection, node->admitted != 0);
   if (decision.action == ADMIT_REFUSE) {
     DropConnection(connection, "refused");
@@ -612,24 +759,16 @@ bool NetComm::Admit(NetPacket *packet, int, SOCKET connection) {
     MakeHistoryPacket(&rules, &history);
     BYTE wire[NET_PACKET_SIZE];
     EncodePacket(&history, wire);
-    if (send(connection, reinterpret_cast<const char *>(wire), NET_PACKET_SIZE, 0) != NET_PACKET_SIZE) {
-      DropConnection(connection, "dropped");
-      return false;
-    }
+    if (!Enqueue(node, wire)) return false;
   }
   if (decision.admitted) node->admitted = 1;
   return decision.action == ADMIT_FORWARD;
 }
 
 bool NetComm::Broadcast(const BYTE *bytes, int length) {
-  for (ListNode *node = peers->head; node;) {
-    ListNode *next = node->next;
-    // A peer that takes only part of a packet, or none, has fallen too far
-    // behind: its stream can no longer be kept whole.
-    if (node->admitted && send(node->sock, reinterpret_cast<const char *>(bytes), length, 0) != length)
-      DropConnection(node->sock, "dropped");
-    node = next;
-  }
+  if (length != NET_PACKET_SIZE) return true;
+  for (ListNode *node = peers->head; node; node = node->next)
+    if (node->admitted) Enqueue(node, bytes);
   return true;
 }
 
@@ -640,9 +779,11 @@ bool NetComm::Connect(const char *name, int connectPort) {
   stop = 0;
   if (!name) name = "";
 
+  failure = NET_OK;
   SOCKET link = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
   if (link == INVALID_SOCKET) {
     SetStatus("socket() failed");
+    failure = NET_FAIL_SOCKET;
     return false;
   }
   if (gethostname(hostName, HOST_NAME_SIZE) == SOCKET_ERROR) hostName[0] = '\0';
@@ -650,6 +791,7 @@ bool NetComm::Connect(const char *name, int connectPort) {
   hostent *host = gethostbyname(name);
   if (!host || host->h_length != 4 || !host->h_addr_list[0]) {
     SetStatus("%d is the error. Make sure '%s' is listed in the hosts file.", WSAGetLastError(), name);
+    failure = NET_FAIL_RESOLVE;
     closesocket(link);
     return false;
   }
@@ -661,6 +803,7 @@ bool NetComm::Connect(const char *name, int connectPort) {
   if (connect(link, reinterpret_cast<sockaddr *>(&address), sizeof address) == SOCKET_ERROR) {
     closesocket(link);
     SetStatus("connect() failed");
+    failure = NET_FAIL_CONNECT;
     return false;
   }
   SetStatus("Connect() Success");
@@ -802,12 +945,12 @@ void NetComm::CloseRelay() {
   if (!run) return;
   run->stop = true;
   Wake(&run->wake);
-  if (run->acceptThread) {
-    WaitForSingleObject(run->acceptThread, INFINITE);
-    CloseHandle(run->acceptThread);
-  } else {
-    closesocket(run->listener);
+  for (HANDLE thread : {run->acceptThread, run->flushThread}) {
+    if (!thread) continue;
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
   }
+  closesocket(run->listener);
   // No reader waits for the UI thread, and forwarding never blocks, so
   // waiting for them here is safe.
   EnterCriticalSection(&lock);
@@ -818,7 +961,10 @@ void NetComm::CloseRelay() {
     WaitForSingleObject(thread, INFINITE);
     CloseHandle(thread);
   }
+  FlushBeforeClosing();
   EnterCriticalSection(&lock);
+  // Every connection still listed is closed here, refused and dropped ones
+  // included: their readers ended without closing them.
   for (ListNode *node = peers->head; node; node = node->next) {
     // Closing a socket with unread input resets the link, and a reset can
     // cost the peer what was forwarded to it last (the leave notice). So
@@ -834,6 +980,7 @@ void NetComm::CloseRelay() {
   ResetRelay(&rules);
   LeaveCriticalSection(&lock);
   CloseWakePair(&run->wake);
+  CloseWakePair(&run->flushWake);
   delete run;
   relayRun = nullptr;
 }

@@ -32,8 +32,13 @@
 //   starts with no moves and both slots free.
 // - The relay reads and forwards whole 512-byte packets however TCP splits
 //   or joins them, forwards only to connections that have said an admitted
-//   hello, and never blocks on a slow peer: a connection that cannot take a
-//   forwarded packet at once is dropped.
+//   hello, and never blocks on a slow peer: what a connection cannot take
+//   at once waits in its own bounded queue (SEND_QUEUE_LIMIT packets), and
+//   only a connection whose queue overflows is dropped. A connection's
+//   texts are forwarded at a rate a person can type (a burst of
+//   TEXT_BURST, then one every TEXT_REFILL_MS); the rest are dropped, so a
+//   flood cannot fill anyone's queue. A player's seat is freed only when
+//   that player's connection has ended.
 // - Stop on a relay closes it: a relay has no "one more packet" to wait for.
 // - Listen and Connect always close whatever the endpoint was doing before,
 //   active or stopped; an endpoint is a relay or a client at a time.
@@ -48,7 +53,9 @@
 //   endpoints until the process ends.
 #pragma once
 
+#include <array>
 #include <atomic>
+#include <deque>
 #include <vector>
 
 #include "net/packet.h"
@@ -59,12 +66,38 @@ constexpr int STATUS_SIZE = 200;
 constexpr int HOST_NAME_SIZE = 200;
 // One read takes at most two packets' worth.
 constexpr int NET_READ_SIZE = 1024;
+// Packets that may wait for one slow connection before it is dropped.
+constexpr int SEND_QUEUE_LIMIT = 256;
+// Texts one connection may have forwarded at once, and how often it earns
+// another.
+constexpr int TEXT_BURST = 10;
+constexpr DWORD TEXT_REFILL_MS = 500;
+
+// What went wrong in the last Listen or Connect, for the game to explain.
+enum NetFailure {
+  NET_OK = 0,
+  NET_FAIL_SOCKET,       // no socket could be made
+  NET_FAIL_PORT_IN_USE,  // the port is held by another program
+  NET_FAIL_BIND,         // any other reason the port could not be taken
+  NET_FAIL_RESOLVE,      // the name was not found
+  NET_FAIL_CONNECT,      // nothing answered at the address
+};
 
 // A relay's accepted connection.
 struct ListNode {
   SOCKET sock;
   ListNode *next;
-  BYTE admitted;  // has said an admitted hello, so receives what is forwarded
+  BYTE admitted = 0;  // has said an admitted hello, so receives what is forwarded
+  // Refused or dropped: gets nothing more, and its reader closes it when it
+  // notices (or the closing relay does). It stays listed until then, so its
+  // socket is never forgotten.
+  BYTE dropped = 0;
+  // Whole packets the connection could not take yet; the first may be
+  // partly sent.
+  std::deque<std::array<BYTE, NET_PACKET_SIZE>> queue;
+  int sentOfFirst = 0;
+  int textTokens = TEXT_BURST;
+  DWORD textRefilled = 0;
 };
 
 // The relay's connections, in the order accepted. Guarded by the relay's
@@ -124,7 +157,9 @@ class NetComm {
   void CopyStatus(char *out, int size);
   bool IsActive() const { return active.load() != 0; }
   int ListeningPort();
+  // Connections accepted and not refused or dropped.
   int PeerCount();
+  NetFailure LastFailure() const { return failure.load(); }
   void CopyRelayState(RelayState *out);
   // Receives one line for each connection the relay accepts, drops or
   // closes (the relay tool logs them). Set it before Listen.
@@ -134,6 +169,11 @@ class NetComm {
   void SetStatus(const char *format, ...);
 
  private:
+  static DWORD WINAPI FlushLoop(LPVOID parameter);
+  bool Enqueue(ListNode *node, const BYTE *wire);
+  bool FlushNode(ListNode *node);
+  void FlushBeforeClosing();
+  bool TakeTextToken(ListNode *node);
   bool HandleBytes(RelayRun *run, SOCKET connection, PacketAssembler *assembler, const BYTE *bytes, int length);
   void DrainConnection(RelayRun *run, SOCKET connection, PacketAssembler *assembler);
   void DropConnection(SOCKET connection, const char *why);
@@ -158,4 +198,5 @@ class NetComm {
   RelayRun *relayRun;
   ClientRun *clientRun;
   void (*connectionLog)(const char *line);
+  std::atomic<NetFailure> failure;
 };

@@ -17,6 +17,42 @@ namespace {
 // first one yet, so a quick second press would otherwise ask twice.
 bool awaitingEcho = false;
 
+// A packet from the relay is being applied. A game that ends then starts
+// the next one at once, but never a network game: only the Start command
+// does that, so a packet that comes in after Stop cannot undo it.
+bool applyingPacket = false;
+
+// The message panel shows one text at a time, from a message posted to the
+// main window; the text must outlive this call.
+char failureText[300];
+
+// Tells the player, in words, why hosting or joining failed and what to
+// check. (The endpoint's status texts are for diagnosis only.)
+void ExplainFailure(NetComm *endpoint, const char *address, int port) {
+  const size_t size = sizeof failureText;
+  switch (endpoint->LastFailure()) {
+    case NET_FAIL_PORT_IN_USE:
+      std::snprintf(failureText, size, "端口 %d 已被占用，无法创建服务器。请关闭占用该端口的程序后再试。", port);
+      break;
+    case NET_FAIL_RESOLVE:
+      std::snprintf(failureText, size, "找不到主机 %.100s，请检查输入的主机名或地址。", address);
+      break;
+    case NET_FAIL_CONNECT:
+      std::snprintf(failureText, size, "无法连接到 %.100s 的端口 %d，请确认对方已开始游戏，并检查防火墙。", address,
+                    port);
+      break;
+    case NET_FAIL_BIND:
+      std::snprintf(failureText, size, "无法在端口 %d 上创建服务器，请检查网络设置。", port);
+      break;
+    case NET_FAIL_SOCKET:
+      std::snprintf(failureText, size, "网络不可用，无法开始网络游戏。");
+      break;
+    default:
+      return;
+  }
+  PostMessage(mainWindow, WM_PANEL_SHOW, reinterpret_cast<WPARAM>(failureText), 0);
+}
+
 bool IsPlayer() { return netRole == ROLE_HOST || netRole == ROLE_GUEST; }
 
 void SendText(int type, const char *format, const char *name) {
@@ -27,15 +63,19 @@ void SendText(int type, const char *format, const char *name) {
   client->SendPacket(&packet);
 }
 
-bool ConnectToRelay(const char *name) { return client->Connect(name, netGamePort); }
-
 bool StartHosting() {
-  if (!relay->Listen(netGamePort)) return false;
+  if (!relay->Listen(netGamePort)) {
+    ExplainFailure(relay, "", netGamePort);
+    return false;
+  }
   std::snprintf(ownHostName, sizeof ownHostName, "%s", relay->HostName());
   // The relay listens on every local address, so when the machine's own name
   // does not resolve to one of them the loopback address still reaches it.
-  if (!ConnectToRelay(ownHostName) && !ConnectToRelay("127.0.0.1")) {
+  // (Port 0 lets tests take any free port; the relay says which.)
+  int port = relay->ListeningPort();
+  if (!client->Connect(ownHostName, port) && !client->Connect("127.0.0.1", port)) {
     // Without its own link the host could send nothing: the start failed.
+    ExplainFailure(client, "127.0.0.1", port);
     relay->Close();
     return false;
   }
@@ -44,7 +84,10 @@ bool StartHosting() {
 }
 
 bool Join(int helloType, const char *helloFormat) {
-  if (!ConnectToRelay(hostAddress)) return false;
+  if (!client->Connect(hostAddress, netGamePort)) {
+    ExplainFailure(client, hostAddress, netGamePort);
+    return false;
+  }
   SendText(helloType, helloFormat, client->HostName());
   return true;
 }
@@ -59,6 +102,9 @@ void PlaceReceivedStone(int x, int y) {
   if (CheckGameOver()) NewGame();
 }
 
+// The one judge of a received history: one that does not fit the board
+// (an entry off it or onto a taken point, counts that disagree, more
+// entries than the packet carries or the board holds) is ignored whole.
 void ApplyHistory(const NetPacket *packet) {
   int count = packet->x;
   if (count != packet->y || count < 0 || count > PACKET_DATA_SIZE / 2 || historyLen + count > HISTORY_CAPACITY)
@@ -82,7 +128,7 @@ bool HasTextEnd(const NetPacket *packet) { return std::memchr(packet->data, '\0'
 
 void NetworkStartGame() {
   awaitingEcho = false;
-  if (!netConnected && gameMode == MODE_NETWORK) {
+  if (!netConnected && gameMode == MODE_NETWORK && !applyingPacket) {
     bool started = false;
     switch (netRole) {
       case ROLE_HOST:
@@ -144,6 +190,7 @@ void OnNetPacket(NetPacket *packet, int length) {
 
 void ApplyNetPacket(const NetPacket *packet, int) {
   if (!packet) return;
+  applyingPacket = true;
   switch (packet->type) {
     case PKT_HISTORY:
       awaitingEcho = false;
@@ -169,4 +216,5 @@ void ApplyNetPacket(const NetPacket *packet, int) {
     default:
       break;
   }
+  applyingPacket = false;
 }

@@ -1,6 +1,8 @@
 // The endpoint over loopback: a real relay, raw peers and NetComm clients.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -504,34 +506,101 @@ TEST_F(RelayTest, HostileBytesHurtNobodyElse) {
   EXPECT_TRUE(sawUnended);
 }
 
-// A watcher that stops reading is dropped rather than holding everyone up.
-TEST_F(RelayTest, APeerThatStopsReadingIsDropped) {
-  RawPeer guest, sleeper, talker;
+// A watcher that stops reading is dropped once its queue overflows, rather
+// than holding everyone up; the players, who read, are never dropped.
+TEST_F(RelayTest, APeerThatStopsReadingIsDroppedWhenItsQueueOverflows) {
+  RawPeer host, guest, sleeper;
+  Join(host, PKT_HOST_HELLO, HOST_TEXT);
   Join(guest, PKT_GUEST_HELLO, GUEST_TEXT);
+  ExpectText(host, GUEST_TEXT);
   Join(sleeper, PKT_WATCHER_HELLO, WATCHER_TEXT);
+  ExpectText(host, WATCHER_TEXT);
   ExpectText(guest, WATCHER_TEXT);
-  ASSERT_TRUE(talker.Connect(port));  // never says hello, so hears nothing
-  ASSERT_TRUE(WaitUntil([&] { return relay.PeerCount() == 3; }));
 
-  std::atomic<bool> sawEnd{false};
-  std::thread reader([&] {
-    NetPacket packet;
-    while (guest.Receive(&packet))
-      if (packet.type == PKT_TEXT && std::strcmp(packet.data, "the end") == 0) {
-        sawEnd = true;
-        return;
-      }
-  });
-  int sent = 0;
-  while (relay.PeerCount() == 3 && sent < 400000) {
-    ASSERT_TRUE(talker.Send(PKT_TEXT, "flood"));
-    sent++;
+  // A move and its take-back, over and over: each is forwarded to all.
+  int cycles = 0;
+  NetPacket packet;
+  while (relay.PeerCount() == 3 && cycles < 100000) {
+    ASSERT_TRUE(host.Send(PKT_MOVE, "", 7, 7));
+    for (RawPeer *peer : {&host, &guest}) ASSERT_TRUE(peer->ReceiveType(PKT_MOVE, &packet));
+    ASSERT_TRUE(guest.Send(PKT_UNDO));
+    for (RawPeer *peer : {&host, &guest}) ASSERT_TRUE(peer->ReceiveType(PKT_UNDO, &packet));
+    cycles++;
   }
-  ASSERT_TRUE(WaitUntil([&] { return relay.PeerCount() == 2; })) << sent << " packets sent";
-  ASSERT_TRUE(talker.Send(PKT_TEXT, "the end"));
-  reader.join();
-  EXPECT_TRUE(sawEnd);
+  ASSERT_TRUE(WaitUntil([&] { return relay.PeerCount() == 2; })) << cycles << " cycles";
+  EXPECT_GT(2 * cycles, SEND_QUEUE_LIMIT);
+  ASSERT_TRUE(guest.Send(PKT_TEXT, "the end"));
+  for (RawPeer *peer : {&host, &guest}) ExpectText(*peer, "the end");
   EXPECT_TRUE(sleeper.WaitClosed(60000));
+  RelayState state = State();
+  EXPECT_NE(NO_CONNECTION, state.hostSocket);
+  EXPECT_NE(NO_CONNECTION, state.guestSocket);
+}
+
+// Texts as fast as the relay takes them, from a connection that never said
+// hello and from a watcher, while neither player reads: the players keep
+// their links and seats, and only a typist's share of the texts goes out.
+TEST_F(RelayTest, AChatFloodCutsNoPlayerAndFreesNoSeat) {
+  RawPeer host, guest, loud, stranger;
+  Join(host, PKT_HOST_HELLO, HOST_TEXT);
+  Join(guest, PKT_GUEST_HELLO, GUEST_TEXT);
+  ExpectText(host, GUEST_TEXT);
+  Join(loud, PKT_WATCHER_HELLO, WATCHER_TEXT);
+  ExpectText(host, WATCHER_TEXT);
+  ExpectText(guest, WATCHER_TEXT);
+  ASSERT_TRUE(stranger.Connect(port));
+  RelayState before = State();
+  for (int i = 0; i < 20000; i++) {
+    ASSERT_TRUE(stranger.Send(PKT_TEXT, "flood"));
+    ASSERT_TRUE(loud.Send(PKT_TEXT, "flood"));
+  }
+  ASSERT_TRUE(host.Send(PKT_MOVE, "", 7, 7));
+  for (RawPeer *peer : {&host, &guest}) {
+    int texts = 0;
+    NetPacket packet;
+    while (peer->Receive(&packet) && packet.type == PKT_TEXT) texts++;
+    EXPECT_EQ(PKT_MOVE, packet.type);
+    EXPECT_LT(texts, 200);
+  }
+  EXPECT_EQ(4, relay.PeerCount());
+  for (int hello : {PKT_HOST_HELLO, PKT_GUEST_HELLO}) {
+    RawPeer thief;
+    ASSERT_TRUE(thief.Connect(port));
+    ASSERT_TRUE(thief.Send(hello, "thief"));
+    EXPECT_TRUE(thief.WaitClosed()) << hello;
+  }
+  RelayState after = State();
+  EXPECT_EQ(before.hostSocket, after.hostSocket);
+  EXPECT_EQ(before.guestSocket, after.guestSocket);
+}
+
+// Descriptors this process has open, or -1 where that cannot be told.
+int OpenDescriptors() {
+  DIR *dir = opendir("/proc/self/fd");
+  if (!dir) return -1;
+  int n = 0;
+  while (readdir(dir)) n++;
+  closedir(dir);
+  return n;
+}
+
+// A hello refused while the relay closes ends its connection like any
+// other: the closing relay still owns the socket and closes it.
+TEST_F(RelayTest, ClosingLeavesNoConnectionOpen) {
+  relay.Close();
+  int before = OpenDescriptors();
+  if (before < 0) GTEST_SKIP() << "no /proc/self/fd here";
+  for (int round = 0; round < 30; round++) {
+    ASSERT_TRUE(relay.Listen(0));
+    port = relay.ListeningPort();
+    RawPeer guest, intruder;
+    Join(guest, PKT_GUEST_HELLO, GUEST_TEXT);
+    ASSERT_TRUE(intruder.Connect(port));
+    ASSERT_TRUE(WaitUntil([&] { return relay.PeerCount() == 2; }));
+    ASSERT_TRUE(intruder.Send(PKT_GUEST_HELLO, "second guest"));
+    relay.Close();
+  }
+  EXPECT_EQ(before, OpenDescriptors());
 }
 
 // A client trusts its relay no more than the relay trusts its peers: what a
@@ -564,10 +633,11 @@ TEST(NetCommClient, AHostileRelayCannotHandTheGameBadPackets) {
       {"move off the board (x 15)", PKT_MOVE, 15, 0, {}, false, 0},
       {"move off the board (y -1)", PKT_MOVE, 0, -1, {}, false, 0},
       {"move on the board", PKT_MOVE, 14, 14, {}, true, 0},
-      {"history claiming more than it carries", PKT_HISTORY, 1000, 1000, {1, 2, 3, 4}, true, HISTORY_PACKET_ENTRIES},
-      {"history with an entry off the board", PKT_HISTORY, 3, 3, {1, 2, 15, 4, 5, 6}, true, 1},
-      {"history with a negative count", PKT_HISTORY, -5, -5, {}, true, 0},
-      {"history of three", PKT_HISTORY, 3, 7, {1, 2, 3, 4, 5, 6}, true, 3},
+      {"link lost, from the wire", PKT_LINK_LOST, 0, 0, {}, false, 0},
+      // Histories go to the game as they came; it judges them whole.
+      {"history claiming more than it carries", PKT_HISTORY, 1000, 1000, {1, 2, 3, 4}, true, 1000},
+      {"history with an entry off the board", PKT_HISTORY, 3, 3, {1, 2, 15, 4, 5, 6}, true, 3},
+      {"history with a negative count", PKT_HISTORY, -5, -5, {}, true, -5},
   };
   int expected = 0;
   for (const Case &c : cases) {
@@ -576,7 +646,6 @@ TEST(NetCommClient, AHostileRelayCannotHandTheGameBadPackets) {
     packet.type = c.type;
     packet.x = c.x;
     packet.y = c.y;
-    if (c.count == HISTORY_PACKET_ENTRIES) std::memset(packet.data, 1, sizeof packet.data);
     std::copy(c.entries.begin(), c.entries.end(), packet.data);
     BYTE wire[NET_PACKET_SIZE];
     EncodePacket(&packet, wire);
@@ -595,6 +664,7 @@ TEST(NetCommClient, AHostileRelayCannotHandTheGameBadPackets) {
     if (c.type == PKT_HISTORY) {
       EXPECT_EQ(c.count, got.x) << c.what;
       EXPECT_EQ(c.count, got.y) << c.what;
+      EXPECT_EQ(0, std::memcmp(got.data, packet.data, PACKET_DATA_SIZE)) << c.what;
     }
   }
   closesocket(relaySide);
@@ -611,6 +681,7 @@ TEST(NetCommFailures, ListenOnAPortInUse) {
   EXPECT_EQ(0u, StatusOf(second).rfind("bind Socket_error WSAGetLastError: 10048", 0)) << StatusOf(second);
   EXPECT_FALSE(second.IsActive());
   EXPECT_EQ(0, second.ListeningPort());
+  EXPECT_EQ(NET_FAIL_PORT_IN_USE, second.LastFailure());
 }
 
 // Leaving a hosted game and hosting again at once must work, although the
@@ -639,6 +710,7 @@ TEST(NetCommFailures, ConnectToANameThatDoesNotResolve) {
     NetComm client(nullptr);
     EXPECT_FALSE(client.Connect(name.c_str(), GAME_PORT));
     EXPECT_FALSE(client.IsActive());
+    EXPECT_EQ(NET_FAIL_RESOLVE, client.LastFailure());
     std::string status = StatusOf(client);
     int code = 0;
     ASSERT_EQ(1, std::sscanf(status.c_str(), "%d is the error.", &code)) << status;
@@ -660,6 +732,7 @@ TEST(NetCommFailures, ConnectWhereNothingListens) {
   NetComm client(nullptr);
   EXPECT_FALSE(client.Connect("127.0.0.1", freePort));
   EXPECT_EQ("connect() failed", StatusOf(client));
+  EXPECT_EQ(NET_FAIL_CONNECT, client.LastFailure());
   EXPECT_FALSE(client.IsActive());
   // Sending without a link goes nowhere.
   EXPECT_TRUE(client.Send("x", 1));

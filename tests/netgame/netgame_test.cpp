@@ -8,11 +8,13 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <thread>
 #include <string>
 #include <vector>
 
 #include "net/packet.h"
 #include "platform.h"
+#include "tests/net/loopback.h"
 #include "tests/support/child_process.h"
 
 namespace {
@@ -20,7 +22,7 @@ namespace {
 constexpr int kWaitMs = 15000;
 
 struct State {
-  int connected = -1, myTurn = -1, historyLen = -1, currentPlayer = -1, gameOver = -1;
+  int connected = -1, myTurn = -1, historyLen = -1, currentPlayer = -1, gameOver = -1, relayPort = -1;
   std::string board;
   int At(int x, int y) const { return board.size() == 225 ? board[y * 15 + x] - '0' : -1; }
 };
@@ -45,10 +47,19 @@ class Peer {
       if (line.empty() || line[0] == '<') return st;
       if (line.rfind("state ", 0) != 0) continue;
       char board[256] = {};
-      std::sscanf(line.c_str(), "state %d %d %d %d %d %255s", &st.connected, &st.myTurn, &st.historyLen,
-                  &st.currentPlayer, &st.gameOver, board);
+      std::sscanf(line.c_str(), "state %d %d %d %d %d %d %255s", &st.connected, &st.myTurn, &st.historyLen,
+                  &st.currentPlayer, &st.gameOver, &st.relayPort, board);
       st.board = board;
       return st;
+    }
+  }
+  // Whether this machine's relay has its host and guest seats taken.
+  bool Seats(int *host, int *guest) {
+    Send("seats");
+    for (;;) {
+      std::string line = ReadLine(kWaitMs);
+      if (line.empty() || line[0] == '<') return false;
+      if (line.rfind("seats ", 0) == 0) return std::sscanf(line.c_str(), "seats %d %d", host, guest) == 2;
     }
   }
   // Polls the state until pred holds, for a generous time.
@@ -100,14 +111,16 @@ sockaddr_in Loopback(int port) {
   return a;
 }
 
-int FreePort() {
+// A listening socket of the test's own on a port the system chose, so no
+// other test can take the port in between.
+SOCKET ListenAnywhere(int *port) {
   SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
   sockaddr_in a = Loopback(0);
-  bind(s, reinterpret_cast<sockaddr *>(&a), sizeof a);
+  if (bind(s, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 || listen(s, 16) != 0) return INVALID_SOCKET;
   int len = sizeof a;
   getsockname(s, reinterpret_cast<sockaddr *>(&a), &len);
-  closesocket(s);
-  return ntohs(a.sin_port);
+  *port = ntohs(a.sin_port);
+  return s;
 }
 
 std::string HostName() {
@@ -131,14 +144,18 @@ class NetGameTest : public testing::Test {
     signal(SIGPIPE, SIG_IGN);
     WSADATA data;
     ASSERT_EQ(WSAStartup(MAKEWORD(1, 1), &data), 0);
-    port = FreePort();
   }
   void TearDown() override { WSACleanup(); }
-  // Starts a host and waits until it is connected.
+  // Starts a host on a port the system chooses, waits until it is
+  // connected, and learns the port for the others.
   void StartHost(Peer &host) {
     ASSERT_TRUE(host.Ready());
+    host.Send("port 0");
     host.Send("start");
-    ASSERT_TRUE(host.WaitState([](const State &s) { return s.connected == 1; }));
+    State s;
+    ASSERT_TRUE(host.WaitState([](const State &st) { return st.connected == 1; }, &s));
+    ASSERT_GT(s.relayPort, 0);
+    port = s.relayPort;
     ASSERT_TRUE(host.WaitPanel("服务器创建成功, 服务器名称是:" + HostName() + " "));
   }
   // Joins as guest or watcher and waits until the relay has admitted the
@@ -156,8 +173,9 @@ class NetGameTest : public testing::Test {
 };
 
 TEST_F(NetGameTest, HostAndGuestPlayToFiveAndBothStartTheNextGame) {
-  Peer host("host", port), guest("guest", port);
+  Peer host("host", 0);
   StartHost(host);
+  Peer guest("guest", port);
   JoinAsGuest(guest);
   ASSERT_TRUE(host.WaitPanel("客户成功连接,客户机名称是:"));
   EXPECT_EQ(host.GetState().myTurn, 1);
@@ -182,8 +200,9 @@ TEST_F(NetGameTest, HostAndGuestPlayToFiveAndBothStartTheNextGame) {
 }
 
 TEST_F(NetGameTest, WatcherJoinsLateAndTakeBacksReachEveryMachine) {
-  Peer host("host", port), guest("guest", port);
+  Peer host("host", 0);
   StartHost(host);
+  Peer guest("guest", port);
   JoinAsGuest(guest);
   const int moves[7][2] = {{7, 7}, {8, 8}, {6, 6}, {9, 9}, {5, 5}, {3, 11}, {7, 9}};
   for (int i = 0; i < 7; ++i) {
@@ -213,7 +232,7 @@ TEST_F(NetGameTest, WatcherJoinsLateAndTakeBacksReachEveryMachine) {
 }
 
 TEST_F(NetGameTest, NewGuestContinuesTheGameWhereItStands) {
-  Peer host("host", port);
+  Peer host("host", 0);
   StartHost(host);
   {
     Peer first("guest", port);
@@ -225,6 +244,13 @@ TEST_F(NetGameTest, NewGuestContinuesTheGameWhereItStands) {
     ASSERT_TRUE(host.WaitPanel("客户离开，客户机名称是: " + HostName()));
     ASSERT_TRUE(first.WaitState([](const State &s) { return s.connected == 0; }));
   }
+  // The relay frees the seat once it sees the first guest's link end.
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+  int hostSeat = -1, guestSeat = -1;
+  while (host.Seats(&hostSeat, &guestSeat) && guestSeat != 0 && std::chrono::steady_clock::now() < deadline)
+    usleep(20000);
+  ASSERT_EQ(guestSeat, 0);
+  EXPECT_EQ(hostSeat, 1);
   Peer second("guest", port);
   JoinAsGuest(second);
   State s;
@@ -238,8 +264,9 @@ TEST_F(NetGameTest, NewGuestContinuesTheGameWhereItStands) {
 }
 
 TEST_F(NetGameTest, ChatReachesEveryMachineAndASecondGuestIsRefused) {
-  Peer host("host", port), guest("guest", port), watcher("watcher", port);
+  Peer host("host", 0);
   StartHost(host);
+  Peer guest("guest", port), watcher("watcher", port);
   JoinAsGuest(guest);
   JoinAsWatcher(watcher);
   guest.Send("text 09:05:03  guest : 你好");
@@ -254,8 +281,9 @@ TEST_F(NetGameTest, ChatReachesEveryMachineAndASecondGuestIsRefused) {
 }
 
 TEST_F(NetGameTest, HostLeavesAndEveryoneCanStartAgain) {
-  Peer host("host", port), guest("guest", port);
+  Peer host("host", 0);
   StartHost(host);
+  Peer guest("guest", port);
   JoinAsGuest(guest);
   ASSERT_NO_FATAL_FAILURE(Play(host, {&host, &guest}, 7, 7, 1));
   host.Send("start");  // Stop: leaves, and keeps the board
@@ -270,6 +298,7 @@ TEST_F(NetGameTest, HostLeavesAndEveryoneCanStartAgain) {
 
   StartHost(host);
   EXPECT_EQ(host.GetState().historyLen, 0);
+  guest.Send("port " + std::to_string(port));
   JoinAsGuest(guest);
   ASSERT_NO_FATAL_FAILURE(Play(host, {&host, &guest}, 3, 3, 1));
   ASSERT_NO_FATAL_FAILURE(Play(guest, {&host, &guest}, 4, 4, 2));
@@ -278,10 +307,8 @@ TEST_F(NetGameTest, HostLeavesAndEveryoneCanStartAgain) {
 // A relay that is not ours: whatever it sends, a guest's board changes only
 // by moves that fit it.
 TEST_F(NetGameTest, HostileRelayChangesNoBoard) {
-  SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-  sockaddr_in a = Loopback(port);
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
-  ASSERT_EQ(listen(listener, 4), 0);
+  SOCKET listener = ListenAnywhere(&port);
+  ASSERT_NE(listener, INVALID_SOCKET);
 
   Peer guest("guest", port);
   ASSERT_TRUE(guest.Ready());
@@ -313,6 +340,11 @@ TEST_F(NetGameTest, HostileRelayChangesNoBoard) {
   sendPacket(packet(PKT_HISTORY, 226, 226));  // more than the board holds
   sendPacket(packet(PKT_HISTORY, 2, 7));      // counts that disagree
   sendPacket(packet(PKT_HISTORY, -5, -5));
+  NetPacket offBoard = packet(PKT_HISTORY, 3, 3);
+  const BYTE offEntries[] = {3, 3, 4, 4, 15, 0};  // good entries, then one off the board
+  std::memcpy(offBoard.data, offEntries, sizeof offEntries);
+  sendPacket(offBoard);
+  sendPacket(packet(PKT_LINK_LOST, 0, 0));  // only the guest's own reader may say so
   NetPacket text = packet(PKT_TEXT, 0, 0);
   std::memset(text.data, 'A', sizeof text.data);  // no end within the field
   sendPacket(text);
@@ -322,6 +354,7 @@ TEST_F(NetGameTest, HostileRelayChangesNoBoard) {
   ASSERT_TRUE(guest.WaitState([](const State &st) { return st.historyLen > 0; }, &s));
   EXPECT_EQ(s.historyLen, 1);
   EXPECT_EQ(s.At(5, 6), 1);
+  EXPECT_EQ(s.connected, 1);
   sendPacket(packet(PKT_MOVE, 5, 6));  // the same point again
   sendPacket(packet(PKT_MOVE, 6, 6));
   ASSERT_TRUE(guest.WaitState([](const State &st) { return st.historyLen > 1; }, &s));
@@ -330,6 +363,184 @@ TEST_F(NetGameTest, HostileRelayChangesNoBoard) {
   closesocket(conn);
   EXPECT_TRUE(guest.WaitPanel("网络连接错误，网络连接关闭!!!"));
   closesocket(listener);
+}
+
+// Accepts a peer's connection on the test's own listener and reads the
+// hello it sends first.
+bool AcceptPeer(SOCKET listener, RawPeer *raw, int helloType) {
+  raw->s = accept(listener, nullptr, nullptr);
+  NetPacket hello;
+  return raw->s != INVALID_SOCKET && raw->Receive(&hello) && hello.type == helloType;
+}
+
+void SendRaw(RawPeer &raw, int type, int x, int y) {
+  NetPacket p{};
+  p.type = type;
+  p.x = x;
+  p.y = y;
+  BYTE wire[NET_PACKET_SIZE];
+  EncodePacket(&p, wire);
+  ASSERT_TRUE(raw.SendBytes(wire, NET_PACKET_SIZE));
+}
+
+// What a machine sends up to the marker text that follows the presses.
+std::vector<NetPacket> SentUpTo(RawPeer &raw, const char *marker) {
+  std::vector<NetPacket> got;
+  NetPacket p;
+  while (raw.Receive(&p)) {
+    if (p.type == PKT_TEXT && std::strcmp(p.data, marker) == 0) return got;
+    got.push_back(p);
+  }
+  got.push_back(NetPacket{-1, 0, 0, {}});
+  return got;
+}
+
+// A relay that forwards everything leaves the rules to each machine: only
+// the player to move may press or take back, a watcher never, and a press
+// holds further presses back until the relay's copy of it has come.
+TEST_F(NetGameTest, EachMachineKeepsItsOwnTurnAgainstARelayThatForwardsAll) {
+  SOCKET listener = ListenAnywhere(&port);
+  ASSERT_NE(listener, INVALID_SOCKET);
+  Peer guest("guest", port), watcher("watcher", port);
+  RawPeer toGuest, toWatcher;
+  guest.Send("start");
+  ASSERT_TRUE(AcceptPeer(listener, &toGuest, PKT_GUEST_HELLO));
+  watcher.Send("start");
+  ASSERT_TRUE(AcceptPeer(listener, &toWatcher, PKT_WATCHER_HELLO));
+  for (RawPeer *raw : {&toGuest, &toWatcher}) ASSERT_NO_FATAL_FAILURE(SendRaw(*raw, PKT_MOVE, 7, 7));
+  for (Peer *p : {&guest, &watcher})
+    ASSERT_TRUE(p->WaitState([](const State &s) { return s.historyLen == 1; }));
+
+  watcher.Send("click 0 0");
+  watcher.Send("undo");
+  watcher.Send("text w1");
+  EXPECT_TRUE(SentUpTo(toWatcher, "w1").empty());
+
+  // The guest's turn: one press goes out, the rest wait for its copy.
+  guest.Send("click 3 3");
+  guest.Send("click 4 4");
+  guest.Send("undo");
+  guest.Send("text g1");
+  std::vector<NetPacket> sent = SentUpTo(toGuest, "g1");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].type, PKT_MOVE);
+  EXPECT_EQ(sent[0].x, 3);
+  EXPECT_EQ(sent[0].y, 3);
+
+  // Once its move is back the guest may not take it back itself.
+  ASSERT_NO_FATAL_FAILURE(SendRaw(toGuest, PKT_MOVE, 3, 3));
+  ASSERT_TRUE(guest.WaitState([](const State &s) { return s.historyLen == 2 && s.myTurn == 0; }));
+  guest.Send("undo");
+  guest.Send("click 5 5");
+  guest.Send("text g2");
+  EXPECT_TRUE(SentUpTo(toGuest, "g2").empty());
+
+  // The host's next move gives the guest the turn, and a take-back with it.
+  ASSERT_NO_FATAL_FAILURE(SendRaw(toGuest, PKT_MOVE, 6, 6));
+  ASSERT_TRUE(guest.WaitState([](const State &s) { return s.historyLen == 3 && s.myTurn == 1; }));
+  guest.Send("undo");
+  guest.Send("text g3");
+  sent = SentUpTo(toGuest, "g3");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].type, PKT_UNDO);
+  closesocket(listener);
+}
+
+// After Stop the reader still hands over one packet. A history that ends in
+// five then ends the game and begins the next, but must not join again.
+TEST_F(NetGameTest, APacketAfterStopCannotStartTheGameAgain) {
+  SOCKET listener = ListenAnywhere(&port);
+  ASSERT_NE(listener, INVALID_SOCKET);
+  Peer guest("guest", port);
+  RawPeer toGuest;
+  guest.Send("start");
+  ASSERT_TRUE(AcceptPeer(listener, &toGuest, PKT_GUEST_HELLO));
+  guest.Send("start");  // Stop
+  NetPacket notice;
+  ASSERT_TRUE(toGuest.ReceiveType(PKT_TEXT, &notice));
+  EXPECT_EQ(std::string(notice.data).rfind("客户离开，客户机名称是: ", 0), 0u);
+
+  NetPacket history{};
+  history.type = PKT_HISTORY;
+  history.x = history.y = 9;
+  const BYTE entries[] = {0, 0, 0, 5, 1, 0, 1, 5, 2, 0, 2, 5, 3, 0, 3, 5, 4, 0};  // the host's five
+  std::memcpy(history.data, entries, sizeof entries);
+  BYTE wire[NET_PACKET_SIZE];
+  EncodePacket(&history, wire);
+  ASSERT_TRUE(toGuest.SendBytes(wire, NET_PACKET_SIZE));
+  ASSERT_TRUE(guest.WaitPanel("游戏结束，"));
+  State s = guest.GetState();
+  EXPECT_EQ(s.connected, 0);
+  EXPECT_EQ(s.historyLen, 0);
+  // Nobody knocked again.
+  fd_set pending;
+  FD_ZERO(&pending);
+  FD_SET(listener, &pending);
+  timeval none{0, 0};
+  EXPECT_EQ(select(0, &pending, nullptr, nullptr, &none), 0);
+  closesocket(listener);
+}
+
+TEST_F(NetGameTest, FailuresToHostOrJoinAreExplainedInThePanel) {
+  NetComm holder(nullptr);  // another program on the port
+  ASSERT_TRUE(holder.Listen(0));
+  Peer host("host", holder.ListeningPort());
+  ASSERT_TRUE(host.Ready());
+  host.Send("start");
+  EXPECT_TRUE(host.WaitPanel("端口 " + std::to_string(holder.ListeningPort()) + " 已被占用"));
+
+  // A name no resolver can hold, and a port that is bound but never listens.
+  std::string nowhere(70, 'q');
+  SOCKET bound = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  sockaddr_in a = Loopback(0);
+  ASSERT_EQ(bind(bound, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+  int len = sizeof a;
+  ASSERT_EQ(getsockname(bound, reinterpret_cast<sockaddr *>(&a), &len), 0);
+  int deadPort = ntohs(a.sin_port);
+  Peer lost("guest", deadPort), refused("watcher", deadPort);
+  lost.Send("address " + nowhere);
+  lost.Send("start");
+  refused.Send("start");
+  EXPECT_TRUE(lost.WaitPanel("找不到主机 " + nowhere));
+  EXPECT_TRUE(refused.WaitPanel("无法连接到 127.0.0.1 的端口 " + std::to_string(deadPort)));
+  for (Peer *p : {&host, &lost, &refused}) EXPECT_EQ(p->GetState().connected, 0);
+  closesocket(bound);
+}
+
+// Texts sent as fast as the relay takes them, by a stranger and by a
+// watcher, while the players play on machines whose panels take their time:
+// neither player loses the link, and nobody else can take a seat.
+TEST_F(NetGameTest, AChatFloodCutsNoPlayerAndFreesNoSeat) {
+  Peer host("host", 0);
+  StartHost(host);
+  Peer guest("guest", port);
+  JoinAsGuest(guest);
+  for (Peer *p : {&host, &guest}) p->Send("panelms 5");
+  RawPeer stranger, loud;
+  ASSERT_TRUE(stranger.Connect(port));
+  ASSERT_TRUE(loud.Connect(port));
+  ASSERT_TRUE(loud.Send(PKT_WATCHER_HELLO, "loud watcher"));
+  std::thread flood([&] {
+    bool strangerUp = true, loudUp = true;
+    for (int i = 0; i < 20000 && (strangerUp || loudUp); i++) {
+      if (strangerUp) strangerUp = stranger.Send(PKT_TEXT, "flood from a stranger");
+      if (loudUp) loudUp = loud.Send(PKT_TEXT, "flood from a watcher");
+    }
+  });
+  const int moves[8][2] = {{7, 7}, {8, 8}, {6, 6}, {9, 9}, {5, 5}, {3, 11}, {7, 9}, {0, 0}};
+  for (int i = 0; i < 8; ++i) {
+    Peer &mover = i % 2 == 0 ? host : guest;
+    ASSERT_NO_FATAL_FAILURE(Play(mover, {&host, &guest}, moves[i][0], moves[i][1], 1 + i % 2));
+  }
+  flood.join();
+  for (Peer *p : {&host, &guest}) EXPECT_EQ(p->GetState().connected, 1);
+  for (int hello : {PKT_HOST_HELLO, PKT_GUEST_HELLO}) {
+    RawPeer thief;
+    ASSERT_TRUE(thief.Connect(port));
+    ASSERT_TRUE(thief.Send(hello, "thief"));
+    EXPECT_TRUE(thief.WaitClosed()) << hello;
+  }
+  ASSERT_NO_FATAL_FAILURE(Play(host, {&host, &guest}, 14, 14, 1));
 }
 
 }  // namespace

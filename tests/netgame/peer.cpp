@@ -4,11 +4,15 @@
 // of these processes over loopback through their standard input:
 //
 //   role host|guest|watcher   address NAME   port N
-//   start   click X Y   undo   leave   text LINE   state   quit
+//   start   click X Y   undo   leave   text LINE   state   seats   quit
+//   panelms N   (each text then keeps the UI thread N ms, as the game's
+//               sliding panel does)
 //
-// and reads back "panel TEXT" for every text the panel would show, and
-// "state connected myTurn historyLen currentPlayer gameOver BOARD" (BOARD:
-// 225 digits, cell y * 15 + x) for each state request.
+// and reads back "panel TEXT" for every text the panel would show,
+// "state connected myTurn historyLen currentPlayer gameOver relayPort BOARD"
+// (relayPort: where a host's relay listens, 0 for none; BOARD: 225 digits,
+// cell y * 15 + x) for each state request, and "seats HOST GUEST" (1 when
+// the host's relay has that seat taken) for each seats request.
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -34,10 +38,12 @@ void Emit(const std::string &line) {
 void EmitState() {
   std::string s = "state " + std::to_string(netConnected) + " " + std::to_string(myTurn) + " " +
                   std::to_string(historyLen) + " " + std::to_string(currentPlayer) + " " +
-                  std::to_string(gameOver) + " ";
+                  std::to_string(gameOver) + " " + std::to_string(relay->ListeningPort()) + " ";
   for (BYTE c : board) s += static_cast<char>('0' + c);
   Emit(s);
 }
+
+int panelMs = 0;
 
 void RunCommand(const std::string &line) {
   std::string word = line.substr(0, line.find(' '));
@@ -67,6 +73,13 @@ void RunCommand(const std::string &line) {
     client->SendPacket(&packet);
   } else if (word == "state") {
     EmitState();
+  } else if (word == "panelms") {
+    panelMs = std::stoi(rest);
+  } else if (word == "seats") {
+    RelayState seats;
+    relay->CopyRelayState(&seats);
+    Emit("seats " + std::to_string(seats.hostSocket != NO_CONNECTION) + " " +
+         std::to_string(seats.guestSocket != NO_CONNECTION));
   } else if (word == "quit") {
     if (netConnected) LeaveNetworkGame();
     PostQuitMessage(0);
@@ -107,6 +120,7 @@ DWORD WINAPI CommandLoop(LPVOID) {
 // The panel of this machine is its standard output.
 bool ShowPanel(const char *text) {
   if (text) Emit(std::string("panel ") + text);
+  if (panelMs > 0) Sleep(static_cast<DWORD>(panelMs));
   return true;
 }
 bool HidePanel() { return true; }
