@@ -1,0 +1,599 @@
+#include "core/engine/search.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+namespace engine {
+namespace {
+
+constexpr uint8_t BOUND_EXACT = 1, BOUND_LOWER = 2, BOUND_UPPER = 3;
+constexpr uint64_t VCF_SALT = 0x5BD1E9955BD1E995ull;
+constexpr uint64_t VCT_SALT = 0xC2B2AE3D27D4EB4Full;
+// Fours in a row the VCF follows; no real line is near as long.
+constexpr int VCF_DEPTH = 40;
+// Threats (threes and fours) in a row the VCT follows, at most.
+constexpr int VCT_DEPTH = 12;
+// Moves tried at an inner node without threats: the rest are kept from the
+// search by the order, which knows every shape within four points.
+constexpr int WIDTH = 20;
+// Nodes that one continuous-fours probe at a leaf may spend.
+constexpr long long LEAF_VCF_NODES = 400;
+// Defence extensions past the nominal depth.
+constexpr int EXTENSION_PLIES = 8;
+
+int ToTable(int score, int ply) {
+  if (score > WIN_BOUND) return score + ply;
+  if (score < -WIN_BOUND) return score - ply;
+  return score;
+}
+int FromTable(int score, int ply) {
+  if (score > WIN_BOUND) return score - ply;
+  if (score < -WIN_BOUND) return score + ply;
+  return score;
+}
+
+uint32_t Jitter(uint32_t seed, int cell) {
+  uint32_t h = seed * 0x9E3779B1u ^ static_cast<uint32_t>(cell) * 0x85EBCA77u;
+  h ^= h >> 15;
+  h *= 0x2C1B3C6Du;
+  h ^= h >> 12;
+  return h;
+}
+
+// Best first; equal scores in board order, so the result never depends on
+// the sort's own whims.
+void SortByScore(int *moves, const int *scores, int n) {
+  int64_t packed[CELLS];
+  for (int i = 0; i < n; ++i) packed[i] = (static_cast<int64_t>(scores[i]) << 16) | (0xFFFF - moves[i]);
+  std::sort(packed, packed + n, [](int64_t a, int64_t b) { return a > b; });
+  for (int i = 0; i < n; ++i) moves[i] = 0xFFFF - static_cast<int>(packed[i] & 0xFFFF);
+}
+
+}  // namespace
+
+Searcher::Searcher(size_t tableBytes) : threats_(size_t(1) << 17) { SetTableBytes(tableBytes); }
+
+void Searcher::SetTableBytes(size_t bytes) {
+  size_t entries = 4096;
+  while (entries * 2 * sizeof(Entry) <= bytes) entries *= 2;
+  table_.assign(entries, Entry{});
+}
+
+double Searcher::Elapsed() const {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start_).count();
+}
+
+void Searcher::Begin(const Limits &limits, const std::atomic<bool> *cancel) {
+  start_ = std::chrono::steady_clock::now();
+  nodes_ = 0;
+  nodeLimit_ = limits.nodes > 0 ? limits.nodes : LLONG_MAX;
+  // The answer must leave before the budget ends: the search itself stops
+  // short of it, leaving the rest for the way back and the reply.
+  hardMillis_ = limits.millis > 0 ? limits.millis * 0.85 : 1e18;
+  aborted_ = false;
+  cancel_ = cancel;
+  Uncap();
+  ++age_;
+  std::memset(killers_, -1, sizeof killers_);
+  std::memset(history_, 0, sizeof history_);
+}
+
+bool Searcher::Aborted() {
+  if (aborted_) return true;
+  if (nodes_ >= nodeLimit_) return aborted_ = true;
+  if ((nodes_ & 255) == 0) {
+    if (cancel_ && cancel_->load(std::memory_order_relaxed)) return aborted_ = true;
+    if (hardMillis_ < 1e17 && Elapsed() >= hardMillis_) return aborted_ = true;
+  }
+  return false;
+}
+
+bool Searcher::Out() {
+  if (Aborted()) return true;
+  if (nodes_ >= capNodes_) return true;
+  return (nodes_ & 255) == 0 && capMillis_ < 1e17 && Elapsed() >= capMillis_;
+}
+
+void Searcher::Cap(long long nodes, double millis) {
+  capNodes_ = nodes > 0 ? nodes_ + nodes : LLONG_MAX;
+  capMillis_ = millis > 0 ? Elapsed() + millis : 1e18;
+}
+
+void Searcher::Uncap() {
+  capNodes_ = LLONG_MAX;
+  capMillis_ = 1e18;
+}
+
+int Searcher::Evaluate(int side) const {
+  // Every empty point's worth to each side; the side to move gets a tempo.
+  return pos_.TotalWorth(side) - pos_.TotalWorth(3 - side) + 12;
+}
+
+int Searcher::OrderScore(int side, int cell) const {
+  int own = pos_.Worth(side, cell), other = pos_.Worth(3 - side, cell);
+  return own * 5 / 4 + other + history_[side - 1][cell] / 8;
+}
+
+// Continuous fours: attacker moves, only fours (or the block of the
+// defender's four, when that block is itself a four); the defender's answer
+// is forced. Returns the plies to the five, 0 for none within depth.
+int Searcher::Vcf(int a, int depth) {
+  ++nodes_;
+  if (Out()) return 0;
+  int d = 3 - a;
+  if (pos_.Count(a, PT_MAKES_FIVE)) {
+    lastThreatMove_ = pos_.FivePoint(a);
+    return 1;
+  }
+  int forced = NO_CELL;
+  if (int n = pos_.Count(d, PT_MAKES_FIVE)) {
+    if (n > 1) return 0;
+    forced = pos_.FivePoint(d);
+    if (pos_.Threat(a, forced) < PT_FOUR_ONLY) return 0;
+  } else if (pos_.Count(a, PT_WINNING_FOUR)) {
+    for (int c = 0; c < CELLS; ++c)
+      if (pos_.Empty(c) && pos_.Threat(a, c) == PT_WINNING_FOUR) {
+        lastThreatMove_ = c;
+        break;
+      }
+    return 3;
+  }
+  if (depth <= 0 || pos_.FourPoints(a) == 0) return 0;
+
+  uint64_t key = pos_.Key() ^ SideKey(a) ^ VCF_SALT;
+  ThreatEntry *e = ThreatSlot(key);
+  if (e->key == key) {
+    if (e->plies > 0) {
+      lastThreatMove_ = e->move;
+      return e->plies;
+    }
+    if (e->depth >= depth) return 0;
+  }
+
+  int moves[CELLS], scores[CELLS], n = 0;
+  if (forced != NO_CELL) {
+    moves[n++] = forced;
+  } else {
+    for (int c = 0; c < CELLS; ++c)
+      if (pos_.Empty(c) && pos_.Threat(a, c) >= PT_FOUR_ONLY) {
+        scores[n] = pos_.Threat(a, c) * 4096 + pos_.Worth(a, c);
+        moves[n++] = c;
+      }
+    for (int i = 1; i < n; ++i)
+      for (int j = i; j > 0 && scores[j] > scores[j - 1]; --j) {
+        std::swap(scores[j], scores[j - 1]);
+        std::swap(moves[j], moves[j - 1]);
+      }
+  }
+
+  int result = 0, winMove = NO_CELL;
+  for (int i = 0; i < n && !result; ++i) {
+    int m = moves[i];
+    pos_.Play(m, a);
+    if (pos_.Count(a, PT_MAKES_FIVE) >= 2) {
+      result = 3;
+    } else {
+      int block = pos_.FivePointNear(a, m);
+      if (block != NO_CELL) {
+        pos_.Play(block, d);
+        int r = Vcf(a, depth - 1);
+        pos_.Undo(block);
+        if (r) result = r + 2;
+      }
+    }
+    pos_.Undo(m);
+    if (result) winMove = m;
+    if (Out()) break;
+  }
+  if (result) {
+    lastThreatMove_ = winMove;
+    *e = ThreatEntry{key, static_cast<int16_t>(result), static_cast<int16_t>(winMove), static_cast<int8_t>(depth)};
+  } else if (!Out()) {
+    *e = ThreatEntry{key, 0, NO_CELL, static_cast<int8_t>(depth)};
+  }
+  return result;
+}
+
+// Continuous threats: attacker moves fours and open threes (or blocks the
+// defender's four); the defender answers a four at its point and an open
+// three at any point that could matter: the attacker's four points and its
+// own fours. A defender who has continuous fours of its own refutes.
+int Searcher::Vct(int a, int depth) {
+  ++nodes_;
+  if (Out()) return 0;
+  int d = 3 - a;
+  if (pos_.Count(a, PT_MAKES_FIVE)) {
+    lastThreatMove_ = pos_.FivePoint(a);
+    return 1;
+  }
+  int forced = NO_CELL;
+  if (int n = pos_.Count(d, PT_MAKES_FIVE)) {
+    if (n > 1) return 0;
+    forced = pos_.FivePoint(d);
+    if (pos_.Threat(a, forced) < PT_THREE) return 0;
+  } else if (pos_.Count(a, PT_WINNING_FOUR)) {
+    for (int c = 0; c < CELLS; ++c)
+      if (pos_.Empty(c) && pos_.Threat(a, c) == PT_WINNING_FOUR) {
+        lastThreatMove_ = c;
+        break;
+      }
+    return 3;
+  }
+  if (depth <= 0) return 0;
+
+  uint64_t key = pos_.Key() ^ SideKey(a) ^ VCT_SALT;
+  ThreatEntry *e = ThreatSlot(key);
+  if (e->key == key) {
+    if (e->plies > 0) {
+      lastThreatMove_ = e->move;
+      return e->plies;
+    }
+    if (e->depth >= depth) return 0;
+  }
+
+  int moves[CELLS], scores[CELLS], n = 0;
+  if (forced != NO_CELL) {
+    moves[n++] = forced;
+  } else {
+    for (int c = 0; c < CELLS; ++c)
+      if (pos_.Empty(c) && pos_.Threat(a, c) >= PT_THREE) {
+        scores[n] = pos_.Threat(a, c) * 4096 + pos_.Worth(a, c) + pos_.Worth(d, c) / 2;
+        moves[n++] = c;
+      }
+    for (int i = 1; i < n; ++i)
+      for (int j = i; j > 0 && scores[j] > scores[j - 1]; --j) {
+        std::swap(scores[j], scores[j - 1]);
+        std::swap(moves[j], moves[j - 1]);
+      }
+  }
+
+  int result = 0, winMove = NO_CELL;
+  for (int i = 0; i < n && !result; ++i) {
+    int m = moves[i];
+    pos_.Play(m, a);
+    int r = VctDefend(a, depth - 1);
+    pos_.Undo(m);
+    if (r) {
+      result = r + 1;
+      winMove = m;
+    }
+    if (Out()) break;
+  }
+  if (result) {
+    lastThreatMove_ = winMove;
+    *e = ThreatEntry{key, static_cast<int16_t>(result), static_cast<int16_t>(winMove), static_cast<int8_t>(depth)};
+  } else if (!Out()) {
+    *e = ThreatEntry{key, 0, NO_CELL, static_cast<int8_t>(depth)};
+  }
+  return result;
+}
+
+// The defender to move after the attacker's threat: plies to the attacker's
+// five against the best defence, 0 when some defence holds.
+int Searcher::VctDefend(int a, int depth) {
+  ++nodes_;
+  if (Out()) return 0;
+  int d = 3 - a;
+  if (pos_.Count(d, PT_MAKES_FIVE)) return 0;
+  int fives = pos_.Count(a, PT_MAKES_FIVE);
+  if (fives >= 2) return 2;
+  if (fives == 1) {
+    int block = pos_.FivePoint(a);
+    pos_.Play(block, d);
+    int r = Vct(a, depth);
+    pos_.Undo(block);
+    return r ? r + 1 : 0;
+  }
+  if (pos_.Count(a, PT_WINNING_FOUR) == 0) return 0;  // no threat was made
+  int saved = lastThreatMove_;
+  int counter = Vcf(d, VCF_DEPTH);
+  lastThreatMove_ = saved;
+  if (counter || Out()) return 0;
+
+  int moves[CELLS], n = 0;
+  for (int c = 0; c < CELLS; ++c)
+    if (pos_.Empty(c) && (pos_.Threat(a, c) >= PT_FOUR_ONLY || pos_.Threat(d, c) >= PT_FOUR_ONLY)) moves[n++] = c;
+  // Strongest defences first: they refute soonest.
+  std::sort(moves, moves + n, [&](int x, int y) {
+    int sx = pos_.Threat(a, x) * 64 + pos_.Threat(d, x), sy = pos_.Threat(a, y) * 64 + pos_.Threat(d, y);
+    return sx != sy ? sx > sy : x < y;
+  });
+  int longest = 0;
+  for (int i = 0; i < n; ++i) {
+    pos_.Play(moves[i], d);
+    int r = Vct(a, depth);
+    pos_.Undo(moves[i]);
+    if (!r || Out()) return 0;
+    longest = std::max(longest, r + 1);
+  }
+  return longest;
+}
+
+int Searcher::ThreatWin(int attacker, bool vct, long long nodes, double millis, int *move) {
+  Cap(nodes, millis);
+  int r = 0;
+  lastThreatMove_ = NO_CELL;
+  if (!vct) {
+    r = Vcf(attacker, VCF_DEPTH);
+  } else {
+    for (int depth = 2; depth <= VCT_DEPTH && !r && !Out(); depth += 2) r = Vct(attacker, depth);
+  }
+  Uncap();
+  if (move) *move = r ? lastThreatMove_ : NO_CELL;
+  return r;
+}
+
+int Searcher::SolveVcf(const uint8_t *cells, int attacker, long long nodes) {
+  Begin(Limits{}, nullptr);
+  pos_.SetUp(cells);
+  int move;
+  return ThreatWin(attacker, false, nodes, 0, &move) ? move : NO_CELL;
+}
+
+int Searcher::SolveVct(const uint8_t *cells, int attacker, long long nodes) {
+  Begin(Limits{}, nullptr);
+  pos_.SetUp(cells);
+  int move;
+  return ThreatWin(attacker, true, nodes, 0, &move) ? move : NO_CELL;
+}
+
+int Searcher::Generate(int side, int forced, int ttMove, int ply, int *moves, bool prune) {
+  int other = 3 - side, n = 0;
+  if (forced != NO_CELL) {
+    moves[0] = forced;
+    return 1;
+  }
+  int scores[CELLS];
+  bool defend = pos_.Count(other, PT_WINNING_FOUR) > 0;
+  for (int c = 0; c < CELLS; ++c) {
+    if (!pos_.Empty(c)) continue;
+    if (defend) {
+      if (pos_.Threat(other, c) < PT_FOUR_ONLY && pos_.Threat(side, c) < PT_FOUR_ONLY) continue;
+    } else if (pos_.Near(c) == 0) {
+      continue;
+    }
+    int s = OrderScore(side, c);
+    if (c == ttMove) s += 1 << 24;
+    else if (c == killers_[ply][0]) s += 1 << 20;
+    else if (c == killers_[ply][1]) s += 1 << 19;
+    scores[n] = s;
+    moves[n++] = c;
+  }
+  SortByScore(moves, scores, n);
+  if (prune && !defend && n > WIDTH) n = WIDTH;
+  return n;
+}
+
+int Searcher::Search(int depth, int alpha, int beta, int ply, int s) {
+  ++nodes_;
+  if (Aborted()) return 0;
+  int o = 3 - s;
+  if (pos_.Count(s, PT_MAKES_FIVE)) return WIN_SCORE - (ply + 1);
+  int forced = NO_CELL;
+  if (int n = pos_.Count(o, PT_MAKES_FIVE)) {
+    if (n >= 2) return -(WIN_SCORE - (ply + 2));
+    forced = pos_.FivePoint(o);
+  } else if (pos_.Count(s, PT_WINNING_FOUR)) {
+    return WIN_SCORE - (ply + 3);
+  }
+  if (ply >= MAX_PLY - 2) return Evaluate(s);
+  // A win is no faster than the next five: no need to look past one.
+  alpha = std::max(alpha, -(WIN_SCORE - ply));
+  beta = std::min(beta, WIN_SCORE - (ply + 1));
+  if (alpha >= beta) return alpha;
+
+  bool pvNode = beta - alpha > 1;
+  uint64_t key = pos_.Key() ^ SideKey(s);
+  Entry &e = table_[key & (table_.size() - 1)];
+  int ttMove = NO_CELL;
+  if (e.key == key) {
+    ttMove = e.move;
+    int ts = FromTable(e.score, ply);
+    if (!pvNode && e.depth >= depth) {
+      if (e.bound == BOUND_EXACT) return ts;
+      if (e.bound == BOUND_LOWER && ts >= beta) return ts;
+      if (e.bound == BOUND_UPPER && ts <= alpha) return ts;
+    }
+  }
+
+  // Past the nominal depth only forced answers go on: a four to stop, or
+  // an open three (or worse) to meet while no four of our own is at hand.
+  bool threatened = pos_.Count(o, PT_WINNING_FOUR) > 0;
+  if (depth <= 0 && forced == NO_CELL) {
+    if (pos_.FourPoints(s) > 0) {
+      int saved = lastThreatMove_;
+      int r = ThreatWin(s, false, LEAF_VCF_NODES, 0, nullptr);
+      lastThreatMove_ = saved;
+      if (r) return WIN_SCORE - (ply + r);
+    }
+    if (!threatened || depth < -EXTENSION_PLIES || ply >= MAX_PLY - 4) return Evaluate(s);
+  }
+
+  int moves[CELLS];
+  int n = Generate(s, forced, ttMove, ply, moves, ply > 0);
+  if (n == 0) return 0;  // a full board is a draw
+  // Forced moves do not use up depth; past the nominal depth every answer
+  // does, so the extensions end.
+  int next = (forced != NO_CELL && depth > 0) ? depth : depth - 1;
+
+  int best = -WIN_SCORE, bestMove = moves[0], origAlpha = alpha;
+  for (int i = 0; i < n; ++i) {
+    int m = moves[i];
+    pos_.Play(m, s);
+    int score;
+    if (i == 0) {
+      score = -Search(next, -beta, -alpha, ply + 1, o);
+    } else {
+      int r = (depth >= 3 && i >= 4 && forced == NO_CELL && !threatened && pos_.Count(s, PT_WINNING_FOUR) == 0) ? 1 : 0;
+      if (r && i >= 12) ++r;
+      score = -Search(next - r, -alpha - 1, -alpha, ply + 1, o);
+      if (score > alpha && (r || score < beta)) score = -Search(next, -beta, -alpha, ply + 1, o);
+    }
+    pos_.Undo(m);
+    if (aborted_) return 0;
+    if (score > best) {
+      best = score;
+      bestMove = m;
+      if (score > alpha) {
+        alpha = score;
+        if (score >= beta) {
+          if (killers_[ply][0] != m) {
+            killers_[ply][1] = killers_[ply][0];
+            killers_[ply][0] = m;
+          }
+          history_[s - 1][m] += depth * depth + 1;
+          break;
+        }
+      }
+    }
+  }
+  uint8_t bound = best >= beta ? BOUND_LOWER : best > origAlpha ? BOUND_EXACT : BOUND_UPPER;
+  if (e.key != key || depth >= e.depth || e.age != age_)
+    e = Entry{key, static_cast<int16_t>(ToTable(best, ply)), static_cast<int16_t>(bestMove),
+              static_cast<int8_t>(std::max(-100, std::min(100, depth))), bound, age_};
+  return best;
+}
+
+Result Searcher::Think(const uint8_t *cells, int side, const Limits &limits, const std::atomic<bool> *cancel) {
+  Begin(limits, cancel);
+  pos_.SetUp(cells);
+  Result res;
+  int s = side, o = 3 - side;
+  auto finish = [&](int move, int score, const char *reason) {
+    res.move = move;
+    res.score = score;
+    res.reason = reason;
+    res.nodes = nodes_;
+    res.millis = Elapsed();
+    return res;
+  };
+
+  int stones = 0, anyEmpty = NO_CELL;
+  for (int c = 0; c < CELLS; ++c) {
+    if (cells[c] == 1 || cells[c] == 2) ++stones;
+    if (cells[c] == 0 && anyEmpty == NO_CELL) anyEmpty = c;
+  }
+  if (anyEmpty == NO_CELL) return finish(NO_CELL, 0, "board full");
+  if (stones == 0) {
+    int centre = 7 * SIZE + 7;
+    return finish(pos_.Empty(centre) ? centre : anyEmpty, 0, "opening");
+  }
+  if (pos_.Count(s, PT_MAKES_FIVE)) return finish(pos_.FivePoint(s), WIN_SCORE - 1, "five");
+  if (pos_.Count(o, PT_MAKES_FIVE)) {
+    int block = pos_.FivePoint(o);
+    int score = pos_.Count(o, PT_MAKES_FIVE) > 1 ? -(WIN_SCORE - 2) : 0;
+    return finish(block, score, "block four");
+  }
+  if (pos_.Count(s, PT_WINNING_FOUR)) {
+    int best = NO_CELL;
+    for (int c = 0; c < CELLS && best == NO_CELL; ++c)
+      if (pos_.Empty(c) && pos_.Threat(s, c) == PT_WINNING_FOUR) best = c;
+    return finish(best, WIN_SCORE - 3, "open four");
+  }
+
+  // Budgets of the threat searches, as shares of the whole.
+  long long budget = limits.nodes > 0 ? limits.nodes : 0;
+  double millis = limits.millis > 0 ? limits.millis * 0.85 : 0;
+  auto share = [&](double part, long long &n, double &ms) {
+    n = budget ? static_cast<long long>(budget * part) + 1 : 0;
+    ms = millis ? millis * part : 0;
+  };
+  long long capN;
+  double capMs;
+
+  int move;
+  share(0.10, capN, capMs);
+  if (int r = ThreatWin(s, false, capN, capMs, &move)) return finish(move, WIN_SCORE - r, "VCF");
+  if (Aborted()) return finish(anyEmpty, 0, "out of budget");
+
+  // Root moves: all that matter by the order; when the opponent has
+  // continuous fours, only those that stop them (if any does).
+  int moves[CELLS];
+  int n = Generate(s, NO_CELL, NO_CELL, 0, moves, false);
+  if (n == 0) moves[n++] = anyEmpty;
+  int fallback = moves[0];
+  share(0.10, capN, capMs);
+  long long vcfNodes = capN;
+  double vcfMs = capMs;
+  if (ThreatWin(o, false, capN, capMs, nullptr)) {
+    int kept = 0;
+    int each = std::max(1, n);
+    long long eachN = vcfNodes ? vcfNodes / each + 50 : 0;
+    for (int i = 0; i < n && !Aborted(); ++i) {
+      pos_.Play(moves[i], s);
+      bool stops = ThreatWin(o, false, eachN, vcfMs ? vcfMs / each : 0, nullptr) == 0;
+      pos_.Undo(moves[i]);
+      if (stops) moves[kept++] = moves[i];
+    }
+    if (kept > 0) n = kept;
+    if (n == 1 || Aborted()) return finish(moves[0], 0, "stops VCF");
+  }
+
+  share(0.15, capN, capMs);
+  if (int r = ThreatWin(s, true, capN, capMs, &move)) return finish(move, WIN_SCORE - r, "VCT");
+  if (Aborted()) return finish(fallback, 0, "out of budget");
+
+  // The seed orders moves of equal standing differently.
+  if (limits.seed) {
+    int scores[CELLS];
+    for (int i = 0; i < n; ++i) scores[i] = OrderScore(s, moves[i]) * 16 + static_cast<int>(Jitter(limits.seed, moves[i]) & 15);
+    for (int i = 1; i < n; ++i)
+      for (int j = i; j > 0 && scores[j] > scores[j - 1]; --j) {
+        std::swap(scores[j], scores[j - 1]);
+        std::swap(moves[j], moves[j - 1]);
+      }
+  }
+
+  int bestMove = moves[0], bestScore = 0, depthDone = 0;
+  int rootScores[CELLS];
+  for (int depth = 1; depth <= limits.maxDepth; ++depth) {
+    int alpha = -WIN_SCORE, beta = WIN_SCORE;
+    int iterBest = NO_CELL, iterScore = -WIN_SCORE;
+    for (int i = 0; i < n; ++i) {
+      pos_.Play(moves[i], s);
+      int score;
+      if (i == 0) {
+        score = -Search(depth - 1, -beta, -alpha, 1, o);
+      } else {
+        score = -Search(depth - 1, -alpha - 1, -alpha, 1, o);
+        if (score > alpha && !aborted_) score = -Search(depth - 1, -beta, -alpha, 1, o);
+      }
+      pos_.Undo(moves[i]);
+      if (aborted_) break;
+      rootScores[i] = score;
+      if (score > iterScore) {
+        iterScore = score;
+        iterBest = moves[i];
+      }
+      if (score > alpha) alpha = score;
+    }
+    // A part-finished iteration still counts when its first (the previous
+    // best) move was searched and something at least as good was found.
+    if (aborted_) {
+      if (iterBest != NO_CELL && iterScore >= bestScore) {
+        bestMove = iterBest;
+        bestScore = iterScore;
+      }
+      break;
+    }
+    bestMove = iterBest;
+    bestScore = iterScore;
+    depthDone = depth;
+    // Best first for the next iteration; the rest keep their scores' order.
+    int idx[CELLS];
+    for (int i = 0; i < n; ++i) idx[i] = i;
+    std::stable_sort(idx, idx + n, [&](int a, int b) { return rootScores[a] > rootScores[b]; });
+    int sorted[CELLS];
+    for (int i = 0; i < n; ++i) sorted[i] = moves[idx[i]];
+    std::memcpy(moves, sorted, sizeof(int) * n);
+    if (bestScore > WIN_BOUND || bestScore < -WIN_BOUND) break;
+    if (n == 1) break;
+    if (millis && Elapsed() > millis * 0.35) break;
+  }
+  res.depth = depthDone;
+  (void)fallback;
+  return finish(bestMove, bestScore, "search");
+}
+
+}  // namespace engine

@@ -1,0 +1,108 @@
+// The master engine's search: forcing wins first (a five, a four to stop,
+// an open four, then continuous fours and continuous threats for both
+// sides), then iterative deepening principal-variation alpha-beta over
+// threat-ordered moves with a transposition table, continuous fours again at
+// the leaves. Given the same position, node budget and seed it plays the
+// same move; with a time budget it stops in time and answers with the best
+// move of the deepest finished search.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "core/engine/position.h"
+
+namespace engine {
+
+constexpr int WIN_SCORE = 30000;
+// Scores beyond this are forced wins (or losses) found by the search.
+constexpr int WIN_BOUND = WIN_SCORE - 1000;
+constexpr int MAX_PLY = 128;
+
+struct Limits {
+  long long nodes = 0;  // 0: no node budget
+  int millis = 0;       // 0: no time budget
+  uint32_t seed = 0;    // varies the order among equal root moves
+  int maxDepth = 64;
+};
+
+struct Result {
+  int move = NO_CELL;
+  int score = 0;        // from the mover's side; beyond WIN_BOUND a forced win
+  int depth = 0;        // of the deepest finished iteration; 0 when a threat search decided
+  long long nodes = 0;  // every node visited, threat searches included
+  double millis = 0;
+  const char *reason = "";  // what decided the move
+};
+
+class Searcher {
+ public:
+  explicit Searcher(size_t tableBytes = size_t(16) << 20);
+  // Resizes the transposition table (at least 64 KiB is kept).
+  void SetTableBytes(size_t bytes);
+  // The move for side (1 or 2) on cells (0 empty, 1 and 2 stones, WALL).
+  // Needs an empty point and no five on the board. cancel, when set by
+  // another thread, ends the search at once with the best move so far.
+  Result Think(const uint8_t *cells, int side, const Limits &limits, const std::atomic<bool> *cancel = nullptr);
+
+  // The threat searches alone, for tests and the bench: the first move of a
+  // win by continuous fours (VCF) or continuous threats (VCT) for attacker,
+  // to move, found within the node budget; NO_CELL if none was found.
+  int SolveVcf(const uint8_t *cells, int attacker, long long nodes);
+  int SolveVct(const uint8_t *cells, int attacker, long long nodes);
+  long long Nodes() const { return nodes_; }
+
+ private:
+  struct Entry {
+    uint64_t key;
+    int16_t score;
+    int16_t move;
+    int8_t depth;
+    uint8_t bound;
+    uint8_t age;
+  };
+  struct ThreatEntry {
+    uint64_t key;
+    int16_t plies;  // 0: no win within depth
+    int16_t move;
+    int8_t depth;
+  };
+
+  void Begin(const Limits &limits, const std::atomic<bool> *cancel);
+  bool Aborted();
+  bool Out();
+  void Cap(long long nodes, double millis);
+  void Uncap();
+  double Elapsed() const;
+
+  int Evaluate(int side) const;
+  int Search(int depth, int alpha, int beta, int ply, int side);
+  int Generate(int side, int forced, int ttMove, int ply, int *moves, bool prune);
+  int OrderScore(int side, int cell) const;
+
+  int Vcf(int attacker, int depth);
+  int Vct(int attacker, int depth);
+  int VctDefend(int attacker, int depth);
+  ThreatEntry *ThreatSlot(uint64_t key) { return &threats_[key & (threats_.size() - 1)]; }
+  // Runs the VCF (or, with vct, the deepening VCT) for attacker within the
+  // caps; plies to the five, 0 if none was found. The first move goes to *move.
+  int ThreatWin(int attacker, bool vct, long long nodes, double millis, int *move);
+
+  Position pos_;
+  std::vector<Entry> table_;
+  std::vector<ThreatEntry> threats_;
+  uint8_t age_ = 0;
+  long long nodes_ = 0, nodeLimit_ = 0, capNodes_ = 0;
+  double hardMillis_ = 0, capMillis_ = 0;
+  bool aborted_ = false;
+  const std::atomic<bool> *cancel_ = nullptr;
+  std::chrono::steady_clock::time_point start_;
+  int killers_[MAX_PLY][2];
+  int history_[2][CELLS];
+  int lastThreatMove_ = NO_CELL;
+};
+
+}  // namespace engine
