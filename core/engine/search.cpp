@@ -495,8 +495,10 @@ Result Searcher::Think(const uint8_t *cells, int side, const Limits &limits, con
   // Budgets of the threat searches, as shares of the whole.
   long long budget = limits.nodes > 0 ? limits.nodes : 0;
   double millis = limits.millis > 0 ? limits.millis * 0.85 : 0;
+  // Without any budget (a search to a set depth) the threat searches still
+  // get a bound of their own, so they cannot run on for ever.
   auto share = [&](double part, long long &n, double &ms) {
-    n = budget ? static_cast<long long>(budget * part) + 1 : 0;
+    n = budget ? static_cast<long long>(budget * part) + 1 : millis ? 0 : static_cast<long long>(2000000 * part);
     ms = millis ? millis * part : 0;
   };
   long long capN;

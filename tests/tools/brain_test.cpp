@@ -12,7 +12,9 @@ namespace {
 
 class BrainProcess {
  public:
-  explicit BrainProcess(const char *level = "2") : child_({BRAIN_PATH, "--level", level}) {}
+  // An empty level starts the brain with no arguments: its default level.
+  explicit BrainProcess(const char *level = "2")
+      : child_(*level ? std::vector<std::string>{BRAIN_PATH, "--level", level} : std::vector<std::string>{BRAIN_PATH}) {}
   void Send(const std::string &line) { ASSERT_TRUE(child_.WriteLine(line)); }
   // The next line, or "<timeout>" after a generous wait.
   std::string Read() { return child_.ReadLine(20000); }
@@ -124,6 +126,59 @@ TEST(Brain, WholeGamesBetweenTwoBrains) {
       }
     }
     EXPECT_GE(moves, 9) << pair[0] << " vs " << pair[1];
+  }
+}
+
+// Plays one game; returns the winner (1 the brain that begins, 2 the
+// other, 0 a draw) and fails the test on any illegal reply.
+int PlayGame(BrainProcess &first, BrainProcess &second) {
+  int board[15][15] = {};
+  std::string move = first.Ask("BEGIN");
+  BrainProcess *next = &second;
+  int player = 1;
+  for (int moves = 0; moves < 225; ++moves) {
+    int x, y;
+    EXPECT_TRUE(ParseMove(move, x, y)) << "move " << moves << ": '" << move << "'";
+    if (!ParseMove(move, x, y) || board[y][x] != 0) return -1;
+    board[y][x] = player;
+    if (Five(board, x, y)) return player;
+    move = next->Ask("TURN " + std::to_string(x) + "," + std::to_string(y));
+    next = next == &first ? &second : &first;
+    player = 3 - player;
+  }
+  return 0;
+}
+
+TEST(Brain, MasterTakesTheSettingsAndFindsTheForcedMoves) {
+  BrainProcess master("3");
+  // Settings the manager may send, the odd ones included: none is answered.
+  for (const char *l : {"INFO timeout_turn 100", "INFO timeout_match 100000", "INFO time_left 90000",
+                        "INFO max_memory 20000000", "INFO time_left soon", "INFO rule 0", "INFO"})
+    master.Send(l);
+  ASSERT_EQ(master.Ask("START 15"), "OK");
+  // The opponent's four on the top row must be stopped at 4,0.
+  for (const char *l : {"BOARD", "0,0,2", "1,0,2", "2,0,2", "3,0,2", "7,7,1", "9,3,1", "12,12,1", "5,10,1"})
+    master.Send(l);
+  EXPECT_EQ(master.Ask("DONE"), "4,0");
+  // Its own four comes first.
+  for (const char *l : {"BOARD", "0,0,2", "1,0,2", "2,0,2", "3,0,2", "6,7,1", "7,7,1", "8,7,1", "9,7,1", "5,7,2"})
+    master.Send(l);
+  EXPECT_EQ(master.Ask("DONE"), "10,7");
+  // Old winning lines (3) are walls: the four on row 9 that runs into one
+  // can only be finished at its open end.
+  for (const char *l : {"BOARD", "2,9,3", "3,9,1", "4,9,1", "5,9,1", "6,9,1", "0,0,2", "14,0,2", "0,14,2"})
+    master.Send(l);
+  EXPECT_EQ(master.Ask("DONE"), "7,9");
+}
+
+TEST(Brain, MasterIsTheDefaultAndBeatsLevelTwoWithEitherColour) {
+  for (int masterFirst = 0; masterFirst < 2; ++masterFirst) {
+    BrainProcess master(""), level2("2");
+    master.Send("INFO timeout_turn 100");
+    ASSERT_EQ(master.Ask("START 15"), "OK");
+    ASSERT_EQ(level2.Ask("START 15"), "OK");
+    int winner = masterFirst ? PlayGame(master, level2) : PlayGame(level2, master);
+    EXPECT_EQ(winner, masterFirst ? 1 : 2) << (masterFirst ? "master first" : "master second");
   }
 }
 

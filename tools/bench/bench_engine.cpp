@@ -3,6 +3,7 @@
 // 1 s, and how long the threat searches take on the tactical suite.
 //   bench_engine [--quick]   (--quick: short budgets, for a smoke run)
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -21,49 +22,62 @@ double Now() {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-// Fixed middle games: stones around the centre from a fixed generator, no
-// five and no four on the board, the side to move has as many stones as
-// the other (X) or one fewer (O).
-std::vector<referee::Board> BenchPositions() {
-  std::vector<referee::Board> out;
-  std::mt19937 gen(2024);
-  const int sizes[] = {6, 12, 18, 24, 30, 36};
-  for (int stones : sizes) {
-    for (;;) {
-      referee::Board b(225, 0);
-      std::normal_distribution<double> around(7.0, 2.4);
-      for (int placed = 0; placed < stones;) {
-        int x = static_cast<int>(around(gen) + 0.5), y = static_cast<int>(around(gen) + 0.5);
-        if (x < 0 || x >= 15 || y < 0 || y >= 15 || b[y * 15 + x]) continue;
-        b[y * 15 + x] = static_cast<uint8_t>(1 + placed % 2);
-        ++placed;
+// Fixed positions: games of the engine against itself from fixed openings
+// at a small node budget, taken at the first quiet position (no forced win
+// found) from 6, 12 and 18 moves on, with X or O to move as it falls.
+struct BenchPosition {
+  referee::Board board;
+  int side;
+};
+
+std::vector<BenchPosition> BenchPositions() {
+  std::vector<BenchPosition> out;
+  Searcher s(size_t(8) << 20);
+  const int openings[][3] = {{112, 113, 97}, {112, 128, 98}};
+  for (const auto &opening : openings) {
+    referee::Board b(225, 0);
+    for (int i = 0; i < 3; ++i) b[opening[i]] = static_cast<uint8_t>(1 + i % 2);
+    int side = 2, next = 6;
+    for (int moves = 3; moves < 60 && next <= 18; ++moves) {
+      Limits lim;
+      lim.nodes = 3000;
+      lim.seed = static_cast<uint32_t>(moves);
+      Result r = s.Think(b.data(), side, lim);
+      if (moves >= next && std::strcmp(r.reason, "search") == 0 && r.score < WIN_BOUND && r.score > -WIN_BOUND) {
+        out.push_back(BenchPosition{b, side});
+        next += 6;
       }
-      if (!referee::HasFive(b) && referee::FivePoints(b, 1).empty() && referee::FivePoints(b, 2).empty()) {
-        out.push_back(b);
-        break;
-      }
+      b[r.move] = static_cast<uint8_t>(side);
+      side = 3 - side;
     }
   }
   return out;
 }
+
+double CpuMillis() { return std::clock() * 1000.0 / CLOCKS_PER_SEC; }
 
 }  // namespace
 
 int main(int argc, char **argv) {
   bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
   Searcher searcher(size_t(64) << 20);
-  std::vector<referee::Board> positions = BenchPositions();
+  std::vector<BenchPosition> positions = BenchPositions();
 
   std::printf("Time to depth (ms, nodes), no budget but the depth:\n");
   int maxDepth = quick ? 4 : 10;
   for (size_t i = 0; i < positions.size(); ++i) {
-    std::printf("  position %zu (%zu stones):", i, 6 * (i + 1));
+    int stones = 0;
+    for (uint8_t c : positions[i].board) stones += c != 0;
+    std::printf("  position %zu (%d stones, %c to move):", i, stones, positions[i].side == 1 ? 'X' : 'O');
     for (int depth = 1; depth <= maxDepth; ++depth) {
       Limits lim;
       lim.maxDepth = depth;
       lim.millis = quick ? 500 : 20000;
+      // A fresh table each time: the time to a depth includes the
+      // shallower iterations, not what an earlier run left behind.
+      Searcher fresh(size_t(16) << 20);
       double t0 = Now();
-      Result r = searcher.Think(positions[i].data(), 1, lim);
+      Result r = fresh.Think(positions[i].board.data(), positions[i].side, lim);
       double ms = Now() - t0;
       if (r.depth < depth) {
         std::printf("  [%s]", r.reason);
@@ -78,17 +92,23 @@ int main(int argc, char **argv) {
     if (quick && budget > 200) break;
     std::printf("Budget %d ms:\n", budget);
     long long nodes = 0;
-    double millis = 0;
+    double millis = 0, cpu = 0;
     for (size_t i = 0; i < positions.size(); ++i) {
       Limits lim;
       lim.millis = quick ? 20 : budget;
-      Result r = searcher.Think(positions[i].data(), 1, lim);
+      double c0 = CpuMillis();
+      Result r = searcher.Think(positions[i].board.data(), positions[i].side, lim);
+      cpu += CpuMillis() - c0;
       nodes += r.nodes;
       millis += r.millis;
       std::printf("  position %zu: %s depth %d, score %d, %lld nodes in %.1f ms (%s)\n", i,
                   referee::Name(r.move).c_str(), r.depth, r.score, r.nodes, r.millis, r.reason);
     }
-    std::printf("  nodes per second: %.0f\n", millis > 0 ? nodes / millis * 1000 : 0.0);
+    // On a shared machine the wall clock counts other programs' time too;
+    // the processor time is this search's own.
+    std::printf("  nodes per second: %.0f by the wall clock, %.0f by processor time (%.0f%% of a core)\n",
+                millis > 0 ? nodes / millis * 1000 : 0.0, cpu > 0 ? nodes / cpu * 1000 : 0.0,
+                millis > 0 ? 100 * cpu / millis : 0.0);
   }
 
   std::printf("Tactical suite (threat searches alone, then the full engine at 100 ms):\n");

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "core/computer.h"
+#include "core/engine/search.h"
 #include "core/rules.h"
 #include "ui/game_state.h"
 
@@ -61,14 +62,63 @@ bool HoldsFive() {
 }  // namespace
 
 Brain::Brain(int level) : level_(level) {}
+Brain::~Brain() = default;
+
+// Time for one move: the turn limit, less a share of what is left of the
+// match when that is shorter, less a margin for starting and answering.
+int Brain::TurnBudget() const {
+  long long budget = timeoutTurn_ > 0 ? timeoutTurn_ : 100;
+  if (timeoutMatch_ > 0 && timeLeft_ >= 0) budget = std::min(budget, timeLeft_ / 12);
+  budget -= std::max<long long>(15, budget / 10);
+  return static_cast<int>(std::max<long long>(budget, 5));
+}
+
+void Brain::MasterMove(int *x, int *y) {
+  // The table takes at most half of the memory the manager allows; the rest
+  // is the program and its stacks.
+  size_t table = size_t(32) << 20;
+  if (maxMemory_ > 0) table = std::min<size_t>(table, static_cast<size_t>(maxMemory_ / 2));
+  if (!searcher_) searcher_.reset(new engine::Searcher(table));
+  uint8_t cells[engine::CELLS];
+  for (int i = 0; i < engine::CELLS; ++i) cells[i] = board[i] == BLOCKED ? engine::WALL : board[i];
+  engine::Limits limits;
+  limits.millis = TurnBudget();
+  limits.seed = 1;
+  engine::Result r = searcher_->Think(cells, OWN, limits);
+  *x = r.move % engine::SIZE;
+  *y = r.move / engine::SIZE;
+}
 
 std::vector<std::string> Brain::Move() {
   if (HoldsFive()) return {"ERROR the position already holds five in a row"};
   if (IsBoardFull()) return {"ERROR the board is full"};
-  difficulty = level_;
-  Point p = ChooseComputerMove(OWN);
+  Point p;
+  if (level_ == 3) {
+    MasterMove(&p.x, &p.y);
+  } else {
+    difficulty = level_;
+    p = ChooseComputerMove(OWN);
+  }
   board[CellIndex(p.x, p.y)] = OWN;
   return {std::to_string(p.x) + "," + std::to_string(p.y)};
+}
+
+std::vector<std::string> Brain::Info(const std::string &args) {
+  size_t space = args.find_first_of(" \t");
+  std::string key = Upper(args.substr(0, space));
+  std::string text = space == std::string::npos ? "" : Trim(args.substr(space));
+  // Values are non-negative decimal numbers; anything else leaves the
+  // setting as it was (the protocol has no error answer to INFO).
+  if (text.empty() || text.size() > 12 || text.find_first_not_of("0123456789") != std::string::npos) return {};
+  long long value = std::stoll(text);
+  if (key == "TIMEOUT_TURN") timeoutTurn_ = value;
+  else if (key == "TIMEOUT_MATCH") timeoutMatch_ = value;
+  else if (key == "TIME_LEFT") timeLeft_ = value;
+  else if (key == "MAX_MEMORY") {
+    if (value != maxMemory_) searcher_.reset();
+    maxMemory_ = value;
+  }
+  return {};
 }
 
 std::vector<std::string> Brain::FinishBoard() {
@@ -108,7 +158,7 @@ std::vector<std::string> Brain::Command(const std::string &raw) {
   }
   if (word == "ABOUT")
     return {"name=\"gomoku-brain\", version=\"1.0\", author=\"Gomoku team\", country=\"CN\""};
-  if (word == "INFO") return {};  // every setting is accepted; none changes the play
+  if (word == "INFO") return Info(args);  // the game's own levels ignore the settings
   if (word == "START") {
     int size;
     if (!ParseNumbers(args, 1, &size)) return {"ERROR START needs a board size"};

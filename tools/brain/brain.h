@@ -1,22 +1,35 @@
 // A Gomocup ("piskvork") brain around the game's own computer player, so it
 // can be played and measured by any Gomocup manager. It works on the game's
 // shared board: its own stones are player 1, the opponent's player 2.
+// Levels 0 to 2 are the game's one-move judgements; level 3 is the master
+// engine, which spends the time the manager's INFO settings allow.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
+
+namespace engine {
+class Searcher;
+}
 
 class Brain {
  public:
   explicit Brain(int level);
+  ~Brain();
   // Handles one line from the manager and returns the lines to answer.
   std::vector<std::string> Command(const std::string &line);
   // True once END has been received.
   bool Ended() const { return ended_; }
+  // The master's thinking time for the next move, in milliseconds, from the
+  // INFO settings received so far.
+  int TurnBudget() const;
 
  private:
   std::vector<std::string> Move();
   std::vector<std::string> FinishBoard();
+  std::vector<std::string> Info(const std::string &args);
+  void MasterMove(int *x, int *y);
 
   int level_;
   bool started_ = false;
@@ -24,4 +37,11 @@ class Brain {
   bool readingBoard_ = false;
   std::vector<std::string> boardErrors_;
   std::vector<unsigned char> pendingBoard_;
+  // INFO settings, Gomocup's meanings: milliseconds, 0 for no limit (a
+  // turn limit of 0 means play fast); time_left < 0 until the manager sends it.
+  long long timeoutTurn_ = 5000;
+  long long timeoutMatch_ = 0;
+  long long timeLeft_ = -1;
+  long long maxMemory_ = 0;
+  std::unique_ptr<engine::Searcher> searcher_;
 };

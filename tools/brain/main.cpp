@@ -1,5 +1,5 @@
-// gomoku-brain [--level 0|1|2]: the computer player as a Gomocup brain on
-// standard input and output.
+// gomoku-brain [--level 0|1|2|3]: the computer player as a Gomocup brain on
+// standard input and output; 3, the master engine, unless told otherwise.
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -8,13 +8,13 @@
 #include "brain.h"
 
 int main(int argc, char **argv) {
-  int level = 2;
+  int level = 3;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--level") == 0 && i + 1 < argc && std::strlen(argv[i + 1]) == 1 &&
-        argv[i + 1][0] >= '0' && argv[i + 1][0] <= '2') {
+        argv[i + 1][0] >= '0' && argv[i + 1][0] <= '3') {
       level = argv[++i][0] - '0';
     } else {
-      std::fprintf(stderr, "usage: gomoku-brain [--level 0|1|2]\n");
+      std::fprintf(stderr, "usage: gomoku-brain [--level 0|1|2|3]\n");
       return 2;
     }
   }
