@@ -34,6 +34,9 @@ bool DrawDescending() {
 
 }  // namespace
 
+int OwnPriority(int level, int threat) { return kOwnPriority[level][threat]; }
+int OpponentPriority(int level, int threat) { return kOpponentPriority[level][threat]; }
+
 Point ChooseComputerMove(int side) {
   int other = side == 1 ? 2 : 1;
   int level = difficulty >= 0 && difficulty <= 2 ? difficulty : 0;
@@ -49,8 +52,8 @@ Point ChooseComputerMove(int side) {
     for (int c = 0; c < 15; ++c) {
       int x = colsDescending ? 14 - c : c;
       if (board[CellIndex(x, y)] != 0) continue;
-      int a = kOwnPriority[level][ClassifyPoint(x, y, side)];
-      int d = kOpponentPriority[level][ClassifyPoint(x, y, other)];
+      int a = OwnPriority(level, ClassifyPoint(x, y, side));
+      int d = OpponentPriority(level, ClassifyPoint(x, y, other));
       int lo = a < d ? a : d, hi = a < d ? d : a;
       slot[lo][hi] = static_cast<short>(CellIndex(x, y));
     }

@@ -9,3 +9,8 @@
 // the point returned is always empty. Seeds and draws from the process-wide
 // generator to order the visit, so ties go the same way within one second.
 Point ChooseComputerMove(int side);
+
+// The difficulty's priority (0..41, lower more urgent) of a threat class
+// found for the computer's own colour, and for the opponent's. level 0..2.
+int OwnPriority(int level, int threat);
+int OpponentPriority(int level, int threat);

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "core/classify.h"
 #include "core/computer.h"
 #include "position.h"
+#include "signature.h"
 
 namespace {
 
@@ -74,6 +78,43 @@ TEST_F(ComputerTest, AnswerToTheFirstStoneDependsOnVisitOrder) {
   }
 }
 
+// The clock read at each draw, in turn: the first for the rows, then one
+// for each row's columns; the last value repeats.
+std::vector<long long> clockScript;
+size_t clockReads;
+long long ScriptedClock() { return clockScript[std::min(clockReads++, clockScript.size() - 1)]; }
+
+TEST_F(ComputerTest, EachRowDrawsItsOwnColumnOrder) {
+  long long fwd = readingSecond, rev = reverseSecond;
+  // After a stone at (7, 7) its eight neighbours tie; the last one visited
+  // wins, so the answer shows the order of the rows and of rows 6 to 8.
+  struct {
+    const char *what;
+    std::vector<long long> script;
+    Point want;
+  } cases[] = {
+      {"rows down, columns right", {fwd}, {8, 8}},
+      {"rows down, columns left", {fwd, rev}, {6, 8}},
+      {"rows up, columns right", {rev, fwd}, {8, 6}},
+      {"rows up, columns left", {rev}, {6, 6}},
+      // The clock passes a second before the ninth row (row 8 going down,
+      // row 6 going up): only the rows from there on turn.
+      {"rows down, the last rows' columns left", {fwd, fwd, fwd, fwd, fwd, fwd, fwd, fwd, fwd, rev}, {6, 8}},
+      {"rows up, the last rows' columns right", {rev, rev, rev, rev, rev, rev, rev, rev, rev, fwd}, {8, 6}},
+      {"rows down, the first rows' columns left", {fwd, rev, rev, rev, rev, rev, rev, rev, rev, fwd}, {8, 8}},
+  };
+  clockSeconds = ScriptedClock;
+  for (int level = 0; level < 3; ++level) {
+    difficulty = level;
+    for (const auto &c : cases) {
+      SetPosition({{7, 7}}, {});
+      clockScript = c.script;
+      clockReads = 0;
+      ExpectMove(ChooseComputerMove(2), c.want, c.what);
+    }
+  }
+}
+
 TEST_F(ComputerTest, CornerStoneIsAnsweredDiagonally) {
   for (auto clock : {ReadingClock, ReverseClock}) {
     clockSeconds = clock;
@@ -87,8 +128,7 @@ TEST_F(ComputerTest, DifficultyDecidesBetweenFourShapes) {
   // A = (4, 3): four in row 3 and an open two in column 4.
   // B = (10, 11): four in column 10 and a single open stone on a diagonal,
   // where player 1 would make an open two with (11, 11).
-  SetPosition({{0, 3}, {10, 7}, {11, 11}},
-              {{1, 3}, {2, 3}, {3, 3}, {4, 4}, {10, 8}, {10, 9}, {10, 10}});
+  SetPosition({{0, 3}, {10, 7}, {11, 11}}, {{1, 3}, {2, 3}, {3, 3}, {4, 4}, {10, 8}, {10, 9}, {10, 10}});
   ASSERT_EQ(ClassifyPoint(4, 3, 2), THREAT_FOUR_OPEN_TWO);
   ASSERT_EQ(ClassifyPoint(4, 3, 1), THREAT_OPEN_ONE);
   ASSERT_EQ(ClassifyPoint(10, 11, 2), THREAT_FOUR_OPEN_ONE);
@@ -107,6 +147,34 @@ TEST_F(ComputerTest, LastEmptyPoint) {
   board[CellIndex(6, 9)] = 0;
   SyncHistory();
   ExpectMove(ChooseComputerMove(currentPlayer), {6, 9}, "only point");
+}
+
+// Each difficulty's two tables, as rows of threat classes: own and
+// opponent's priority at difficulty 2, then 1, then 0.
+constexpr int kPriorityTable[21][6] = {
+    {0, 1, 0, 1, 0, 1},       {2, 3, 2, 3, 2, 3},       {4, 6, 4, 6, 4, 6},       {5, 7, 5, 7, 5, 7},
+    {8, 9, 8, 9, 8, 9},       {10, 21, 10, 15, 10, 12}, {11, 22, 10, 15, 10, 12}, {12, 23, 10, 15, 10, 12},
+    {13, 24, 11, 16, 10, 12}, {14, 25, 11, 16, 10, 12}, {15, 26, 11, 16, 10, 12}, {16, 27, 12, 17, 11, 13},
+    {17, 28, 13, 18, 11, 13}, {18, 29, 14, 19, 11, 13}, {19, 30, 14, 19, 11, 13}, {20, 31, 14, 19, 11, 13},
+    {32, 33, 20, 21, 14, 15}, {34, 35, 22, 23, 16, 17}, {36, 37, 24, 25, 18, 19}, {38, 39, 26, 27, 20, 21},
+    {40, 41, 28, 29, 22, 23},
+};
+
+TEST(MovePriority, TablesOfEveryDifficulty) {
+  for (int threat = 0; threat <= THREAT_NONE; ++threat)
+    for (int level = 0; level < 3; ++level) {
+      EXPECT_EQ(OwnPriority(level, threat), kPriorityTable[threat][2 * (2 - level)])
+          << "own, difficulty " << level << ", class " << threat;
+      EXPECT_EQ(OpponentPriority(level, threat), kPriorityTable[threat][2 * (2 - level) + 1])
+          << "opponent, difficulty " << level << ", class " << threat;
+    }
+}
+
+// The moves chosen in the benchmark's fixed positions, at every difficulty
+// with the visit order fixed: any change of the computer's play changes it.
+TEST(ComputerSignature, MatchesTheKnownValue) {
+  std::string first;
+  EXPECT_EQ(MoveSignature(&first), 0xa02d9a7bd98fc235ull) << "first moves:" << first;
 }
 
 }  // namespace
