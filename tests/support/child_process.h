@@ -76,6 +76,8 @@ class ChildProcess {
     }
   }
 
+  pid_t Pid() const { return pid_; }
+
   // The exit status once the child ends by itself; -1 if a signal ended it.
   int Wait() {
     if (pid_ <= 0) return -1;

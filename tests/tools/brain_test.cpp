@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,15 @@ class BrainProcess {
   }
   // Exit status once the brain has ended by itself.
   int Wait() { return child_.Wait(); }
+  // The most memory the brain has held so far, in KiB, or -1.
+  long PeakMemoryKb() const {
+    std::ifstream status("/proc/" + std::to_string(child_.Pid()) + "/status");
+    std::string word;
+    long kb = -1;
+    while (status >> word)
+      if (word == "VmHWM:") status >> kb;
+    return kb;
+  }
 
  private:
   ChildProcess child_;
@@ -49,6 +59,13 @@ bool Five(const int (&b)[15][15], int x, int y) {
   return false;
 }
 
+// Nothing a terminal would act on, nothing that is not plain text.
+bool Printable(const std::string &s) {
+  for (unsigned char c : s)
+    if (c < 0x20 || c >= 0x7f) return false;
+  return true;
+}
+
 TEST(Brain, StartAboutAndEnd) {
   BrainProcess brain;
   EXPECT_EQ(brain.Ask("START 20").substr(0, 5), "ERROR");
@@ -65,8 +82,8 @@ TEST(Brain, BadInputIsRefusedAndPlayGoesOn) {
   ASSERT_EQ(brain.Ask("START 15"), "OK");
   int x, y;
   ASSERT_TRUE(ParseMove(brain.Ask("TURN 7,7"), x, y));
-  const char *bad[] = {"TURN 15,3", "TURN 3,-1", "TURN a,b", "TURN 3", "TURN 3,4,5", "TURN 7,7", "TAKEBACK 0,0",
-                       "START", "TURN 99999999999,1"};
+  const char *bad[] = {"TURN 15,3",    "TURN 3,-1", "TURN a,b",          "TURN 3", "TURN 3,4,5", "TURN 7,7",
+                       "TAKEBACK 0,0", "START",     "TURN 99999999999,1"};
   for (const char *line : bad) EXPECT_EQ(brain.Ask(line).substr(0, 5), "ERROR") << line;
   std::string reply = brain.Ask(std::string("TURN ") + std::to_string(x) + "," + std::to_string(y));
   EXPECT_EQ(reply.substr(0, 5), "ERROR") << "the brain's own stone is occupied too";
@@ -99,6 +116,58 @@ TEST(Brain, BoardCommand) {
       if (!(x == 14 && y == 14)) brain.Send(std::to_string(x) + "," + std::to_string(y) + ",3");
   EXPECT_EQ(brain.Ask("DONE"), "14,14");
   EXPECT_EQ(brain.Ask("TURN 0,0").substr(0, 5), "ERROR");
+}
+
+TEST(Brain, FirstStoneOnAnEmptyBoardIsTheCentre) {
+  for (const char *level : {"0", "1", "2"}) {
+    BrainProcess brain(level);
+    ASSERT_EQ(brain.Ask("START 15"), "OK");
+    EXPECT_EQ(brain.Ask("BEGIN"), "7,7") << "level " << level;
+    brain.Send("BOARD");
+    EXPECT_EQ(brain.Ask("DONE"), "7,7") << "an empty BOARD, level " << level;
+  }
+}
+
+TEST(Brain, BadInputIsQuotedShortAndPrintable) {
+  BrainProcess brain;
+  ASSERT_EQ(brain.Ask("START 15"), "OK");
+  std::string reply = brain.Ask(std::string(1 << 20, 'Q'));
+  EXPECT_EQ(reply.substr(0, 5), "ERROR");
+  EXPECT_LT(reply.size(), 200u);
+  reply = brain.Ask("\x1b]0;title\x07\x1b[2J\xff" + std::string(300, 'z'));
+  EXPECT_EQ(reply.substr(0, 7), "UNKNOWN");
+  EXPECT_TRUE(Printable(reply)) << reply;
+  EXPECT_LT(reply.size(), 200u);
+
+  // Inside BOARD, an overlong line and an unprintable one spoil the block;
+  // the refusal names the first and stays short and plain.
+  brain.Send("BOARD");
+  brain.Send("\x1b[31m1,1,1");
+  brain.Send(std::string(100000, '1'));
+  reply = brain.Ask("DONE");
+  EXPECT_EQ(reply.substr(0, 5), "ERROR");
+  EXPECT_TRUE(Printable(reply)) << reply;
+  EXPECT_LT(reply.size(), 200u);
+  EXPECT_NE(brain.Ask("ABOUT").find("gomoku-brain"), std::string::npos) << "the brain goes on";
+}
+
+TEST(Brain, BadBoardLinesAreNotKept) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer keeps freed memory in quarantine, so the peak says nothing here";
+#endif
+  BrainProcess brain;
+  ASSERT_EQ(brain.Ask("START 15"), "OK");
+  long before = brain.PeakMemoryKb();
+  ASSERT_GT(before, 0);
+  brain.Send("BOARD");
+  // 20 MB of bad lines, each well under the length limit.
+  std::string block;
+  for (int i = 0; i < 20000; ++i) block += std::string(1000, '9') + ",1,1\n";
+  brain.Send(block);
+  std::string reply = brain.Ask("DONE");
+  EXPECT_EQ(reply.substr(0, 5), "ERROR");
+  EXPECT_LT(reply.size(), 200u);
+  EXPECT_LT(brain.PeakMemoryKb() - before, 8 * 1024) << "KiB more at the brain's peak";
 }
 
 TEST(Brain, WholeGamesBetweenTwoBrains) {

@@ -41,7 +41,8 @@ bool ParseNumbers(const std::string &text, int count, int *out) {
     long value = 0;
     while (pos < text.size() && std::isdigit(static_cast<unsigned char>(text[pos])) && pos - start < 6)
       value = value * 10 + (text[pos++] - '0');
-    if (pos == start || (pos < text.size() && std::isdigit(static_cast<unsigned char>(text[pos])))) return false;
+    if (pos == start || (pos < text.size() && std::isdigit(static_cast<unsigned char>(text[pos]))))
+      return false;
     out[i] = static_cast<int>(value);
   }
   return pos == text.size();
@@ -60,6 +61,43 @@ bool HoldsFive() {
 }
 
 }  // namespace
+
+bool ReadLine(std::istream &in, std::string &line, bool &tooLong) {
+  line.clear();
+  tooLong = false;
+  std::streambuf *buf = in.rdbuf();
+  for (;;) {
+    int c = buf->sbumpc();
+    if (c == std::char_traits<char>::eof()) {
+      in.setstate(std::ios::eofbit);
+      return !line.empty() || tooLong;
+    }
+    if (c == '\n') return true;
+    if (line.size() < kMaxLineLength) {
+      line += static_cast<char>(c);
+    } else {
+      tooLong = true;
+    }
+  }
+}
+
+std::string Quote(const std::string &text) {
+  constexpr size_t kShown = 40;
+  std::string out;
+  for (size_t i = 0; i < text.size() && i < kShown; ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c < 0x7f) {
+      out += static_cast<char>(c);
+    } else {
+      static const char hex[] = "0123456789abcdef";
+      out += "\\x";
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    }
+  }
+  if (text.size() > kShown) out += "...";
+  return out;
+}
 
 Brain::Brain(int level) : level_(level) {}
 Brain::~Brain() = default;
@@ -95,6 +133,10 @@ std::vector<std::string> Brain::Move() {
   Point p;
   if (level_ == 3) {
     MasterMove(&p.x, &p.y);
+  } else if (std::all_of(board, board + BOARD_CELLS, [](BYTE c) { return c == 0; })) {
+    // The game's computer never moves first, and its rating would send the
+    // first stone to the edge; on an empty board the centre is the move.
+    p = Point{7, 7};
   } else {
     difficulty = level_;
     p = ChooseComputerMove(OWN);
@@ -121,11 +163,30 @@ std::vector<std::string> Brain::Info(const std::string &args) {
   return {};
 }
 
+void Brain::BoardError(const std::string &why) {
+  if (boardError_.empty()) {
+    boardError_ = why;
+  } else {
+    ++moreBoardErrors_;
+  }
+}
+
+std::vector<std::string> Brain::LineTooLong() {
+  std::string why = "a line longer than " + std::to_string(kMaxLineLength) + " bytes";
+  if (readingBoard_) {
+    BoardError(why);
+    return {};
+  }
+  return {"ERROR " + why + " was ignored"};
+}
+
 std::vector<std::string> Brain::FinishBoard() {
   readingBoard_ = false;
-  if (!boardErrors_.empty()) {
-    std::string why = boardErrors_.front();
-    boardErrors_.clear();
+  if (!boardError_.empty()) {
+    std::string why = boardError_;
+    if (moreBoardErrors_ > 0) why += " (and " + std::to_string(moreBoardErrors_) + " more bad lines)";
+    boardError_.clear();
+    moreBoardErrors_ = 0;
     return {"ERROR BOARD refused, the position is unchanged: " + why};
   }
   std::copy(pendingBoard_.begin(), pendingBoard_.end(), board);
@@ -138,9 +199,9 @@ std::vector<std::string> Brain::Command(const std::string &raw) {
     if (Upper(line) == "DONE") return FinishBoard();
     int v[3];
     if (!ParseNumbers(line, 3, v) || !OnBoard(v[0], v[1]) || v[2] < 1 || v[2] > 3) {
-      boardErrors_.push_back("bad line '" + line + "'");
+      BoardError("bad line '" + Quote(line) + "'");
     } else if (pendingBoard_[CellIndex(v[0], v[1])] != 0) {
-      boardErrors_.push_back("point " + std::to_string(v[0]) + "," + std::to_string(v[1]) + " given twice");
+      BoardError("point " + std::to_string(v[0]) + "," + std::to_string(v[1]) + " given twice");
     } else {
       pendingBoard_[CellIndex(v[0], v[1])] = static_cast<BYTE>(v[2]);
     }
@@ -187,7 +248,8 @@ std::vector<std::string> Brain::Command(const std::string &raw) {
   }
   if (word == "BOARD") {
     readingBoard_ = true;
-    boardErrors_.clear();
+    boardError_.clear();
+    moreBoardErrors_ = 0;
     pendingBoard_.assign(BOARD_CELLS, 0);
     return {};
   }
@@ -198,5 +260,5 @@ std::vector<std::string> Brain::Command(const std::string &raw) {
     board[CellIndex(v[0], v[1])] = 0;
     return {"OK"};
   }
-  return {"UNKNOWN command '" + word + "'"};
+  return {"UNKNOWN command '" + Quote(word) + "'"};
 }

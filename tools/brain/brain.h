@@ -5,6 +5,7 @@
 // engine, which spends the time the manager's INFO settings allow.
 #pragma once
 
+#include <istream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,12 +14,27 @@ namespace engine {
 class Searcher;
 }
 
+// The longest line the brain takes from its manager; a Gomocup manager's
+// lines are far shorter. Longer ones are refused whole.
+constexpr size_t kMaxLineLength = 4096;
+
+// Reads the next line into `line` without its end, keeping at most
+// kMaxLineLength bytes; the rest of a longer line is skipped and tooLong
+// set. False at the end of the input.
+bool ReadLine(std::istream &in, std::string &line, bool &tooLong);
+
+// A short, printable quotation of bytes that came from the manager: other
+// bytes as \xNN, and at most 40 of them.
+std::string Quote(const std::string &text);
+
 class Brain {
  public:
   explicit Brain(int level);
   ~Brain();
   // Handles one line from the manager and returns the lines to answer.
   std::vector<std::string> Command(const std::string &line);
+  // Answers a line that ReadLine found too long.
+  std::vector<std::string> LineTooLong();
   // True once END has been received.
   bool Ended() const { return ended_; }
   // The master's thinking time for the next move, in milliseconds, from the
@@ -30,12 +46,16 @@ class Brain {
   std::vector<std::string> FinishBoard();
   std::vector<std::string> Info(const std::string &args);
   void MasterMove(int *x, int *y);
+  void BoardError(const std::string &why);
 
   int level_;
   bool started_ = false;
   bool ended_ = false;
   bool readingBoard_ = false;
-  std::vector<std::string> boardErrors_;
+  // What was wrong with the first bad line of a BOARD block, and how many
+  // more there were: a flood of bad lines costs no memory.
+  std::string boardError_;
+  long moreBoardErrors_ = 0;
   std::vector<unsigned char> pendingBoard_;
   // INFO settings, Gomocup's meanings: milliseconds, 0 for no limit (a
   // turn limit of 0 means play fast); time_left < 0 until the manager sends it.

@@ -18,10 +18,13 @@ int main(int argc, char **argv) {
       return 2;
     }
   }
+  std::ios::sync_with_stdio(false);
   Brain brain(level);
   std::string line;
-  while (!brain.Ended() && std::getline(std::cin, line)) {
-    for (const std::string &out : brain.Command(line)) std::cout << out << '\n';
+  bool tooLong;
+  while (!brain.Ended() && ReadLine(std::cin, line, tooLong)) {
+    for (const std::string &out : tooLong ? brain.LineTooLong() : brain.Command(line))
+      std::cout << out << '\n';
     std::cout.flush();
   }
   return 0;
