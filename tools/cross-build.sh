@@ -3,7 +3,7 @@
 # with Debian's MinGW-w64. Fails if either breaks.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash tools/setup-debian.sh
+bash tools/setup-debian.sh cross
 for arch in i686 x86_64; do
   cmake -S . -B "build-win-$arch" -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="cmake/toolchain-$arch-w64-mingw32.cmake"

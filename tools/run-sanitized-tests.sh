@@ -4,7 +4,7 @@
 # behaviour or leak not listed in tools/lsan-suppressions.txt fails a test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash tools/setup-debian.sh
+bash tools/setup-debian.sh test
 export SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-offscreen}
 export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 # LeakSanitizer needs to stop the process's threads (ptrace); some

@@ -3,7 +3,7 @@
 # test through CTest. Tests run headless (SDL's offscreen video driver).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash tools/setup-debian.sh
+bash tools/setup-debian.sh test
 export SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-offscreen}
 export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Debug

@@ -4,7 +4,7 @@
 # run it after touching threads, locks or the message queues.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash tools/setup-debian.sh
+bash tools/setup-debian.sh test
 export SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-offscreen}
 export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"

@@ -1,32 +1,57 @@
 #!/usr/bin/env bash
-# Installs everything the build, the tests and the Windows cross-builds need
-# from Debian 12's own packages. Runs apt as root, through sudo when needed.
+# Installs from Debian 12's own packages what a command needs, and nothing
+# more. Runs apt as root, through sudo when needed.
+#
+#   setup-debian.sh [play] [test] [cross] [package]
+#
+#   play     building and running the game
+#   test     play, and the test and benchmark libraries
+#   cross    the Windows cross-builds: MinGW-w64, and bookworm's source
+#            index for building libpng from Debian's own source
+#   package  the Debian package and its checks in a clean root
+#
+# With no argument, all of them.
 set -euo pipefail
 SUDO=
 if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; fi
 
-packages=(
-  build-essential cmake pkg-config git
-  libsdl2-dev libsdl2-ttf-dev libfontconfig-dev libpng-dev zlib1g-dev
-  libgtest-dev libbenchmark-dev fonts-wqy-microhei
-  g++-mingw-w64-i686 g++-mingw-w64-x86-64 mingw-w64-tools libz-mingw-w64-dev
-  dpkg-dev xz-utils
-)
-# The Windows builds compile libpng from the source of Debian's own package
-# (Debian has no MinGW libpng), which needs bookworm's source index; main
-# only, since the security suite's source files may be missing.
-src_list=/etc/apt/sources.list.d/gomoku-deb-src.sources
+play=(build-essential cmake pkg-config git
+  libsdl2-dev libsdl2-ttf-dev libfontconfig-dev libpng-dev zlib1g-dev fonts-wqy-microhei)
+groups=("$@")
+if [ ${#groups[@]} -eq 0 ]; then groups=(test cross package); fi
+
+packages=()
+want_sources=0
+for g in "${groups[@]}"; do
+  case "$g" in
+    play) packages+=("${play[@]}") ;;
+    test) packages+=("${play[@]}" libgtest-dev libbenchmark-dev) ;;
+    cross)
+      packages+=(build-essential cmake git g++-mingw-w64-i686 g++-mingw-w64-x86-64 mingw-w64-tools
+        libz-mingw-w64-dev dpkg-dev xz-utils)
+      want_sources=1 ;;
+    package) packages+=("${play[@]}" dpkg-dev debootstrap desktop-file-utils appstream) ;;
+    *) echo "setup-debian.sh: unknown group '$g' (play, test, cross, package)" >&2; exit 2 ;;
+  esac
+done
+
 need_update=0
-if [ ! -f "$src_list" ]; then
-  printf 'Types: deb-src\nURIs: http://deb.debian.org/debian\nSuites: bookworm\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
-    | $SUDO tee "$src_list" >/dev/null
-fi
-if ! compgen -G '/var/lib/apt/lists/*_bookworm_main_source_Sources*' >/dev/null; then
-  need_update=1
+if [ "$want_sources" = 1 ]; then
+  # The Windows builds compile libpng from the source of Debian's own
+  # package (Debian has no MinGW libpng), which needs bookworm's source
+  # index; main only, since the security suite's source files may be missing.
+  src_list=/etc/apt/sources.list.d/gomoku-deb-src.sources
+  if [ ! -f "$src_list" ]; then
+    printf 'Types: deb-src\nURIs: http://deb.debian.org/debian\nSuites: bookworm\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
+      | $SUDO tee "$src_list" >/dev/null
+  fi
+  if ! compgen -G '/var/lib/apt/lists/*_bookworm_main_source_Sources*' >/dev/null; then
+    need_update=1
+  fi
 fi
 
 missing=()
-for p in "${packages[@]}"; do
+for p in $(printf '%s\n' "${packages[@]}" | sort -u); do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ] || [ "$need_update" = 1 ]; then
