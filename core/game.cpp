@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "core/computer.h"
+#include "core/master.h"
 #include "core/rules.h"
 #include "net/net_game.h"
 #include "ui/game_state.h"
@@ -41,6 +42,7 @@ int OtherPlayer(int player) { return player == 1 ? 2 : 1; }
 }  // namespace
 
 void NewGame() {
+  CancelMasterMove();
   for (BYTE &cell : board) cell = 0;
   historyLen = 0;
   currentPlayer = 1;
@@ -126,10 +128,16 @@ void OnBoardClick(int px, int py) {
   // to column or row 15, which is no point of the board.
   if (!OnBoard(x, y)) return;
   if (board[CellIndex(x, y)] != 0) return;
+  // While the master thinks the board takes no presses: its move comes next.
+  if (MasterThinking()) return;
   switch (gameMode) {
     case MODE_COMPUTER: {
       PlaceStone(x, y);
       if (CheckGameOver()) return;
+      if (difficulty == DIFFICULTY_MASTER) {
+        StartMasterMove();  // the reply arrives as WM_MASTER_MOVE
+        break;
+      }
       Point reply = ChooseComputerMove(currentPlayer);
       PlaceStone(reply.x, reply.y);
       CheckGameOver();
@@ -148,6 +156,13 @@ void OnBoardClick(int px, int py) {
 void RequestUndo() {
   switch (gameMode) {
     case MODE_COMPUTER:
+      // While the master thinks there is no reply yet: the person's stone
+      // alone goes back, and the person is to move again.
+      if (MasterThinking()) {
+        CancelMasterMove();
+        TakeBackMove();
+        break;
+      }
       // Two moves (the reply and the person's stone before it), but never
       // more than are recorded: after a change of mode the history can be odd.
       for (int i = 0; i < 2 && historyLen > 0; ++i) TakeBackMove();

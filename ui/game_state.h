@@ -13,7 +13,8 @@ class NetComm;
 enum Screen { SCREEN_BOARD = 0, SCREEN_OPTIONS = 1, SCREEN_HELP = 2 };
 enum GameMode { MODE_COMPUTER = 0, MODE_TWO_PLAYERS = 1, MODE_NETWORK = 2 };
 enum NetRole { ROLE_HOST = 0, ROLE_GUEST = 1, ROLE_WATCHER = 2 };
-typedef int Difficulty;  // 0, 1 or 2: the strength of the computer player
+typedef int Difficulty;  // 0, 1 or 2: the strength of the computer player; 3 the master
+constexpr Difficulty DIFFICULTY_MASTER = 3;
 
 constexpr int BOARD_SIZE = 15;
 constexpr int BOARD_CELLS = BOARD_SIZE * BOARD_SIZE;

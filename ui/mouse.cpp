@@ -101,6 +101,10 @@ void OnOptionsScreen(HWND window, POINT p, WPARAM keyFlags) {
         InvalidateAll(window);
       }
     }
+    if (IsCursorOver(SPRITE_HARD4)) {
+      difficulty = DIFFICULTY_MASTER;
+      InvalidateAll(window);
+    }
   }
   if (gameMode == MODE_NETWORK) {
     for (int role = ROLE_HOST; role <= ROLE_WATCHER; ++role)

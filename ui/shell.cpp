@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/game.h"
+#include "core/master.h"
 #include "net/net_comm.h"
 #include "net/net_game.h"
 #include "ui/game_state.h"
@@ -64,6 +65,12 @@ void OnCommand(HWND window, WPARAM command) {
       PlayClick();
       break;
     case CMD_OPTIONS:
+      // The master's unanswered move goes back with its search: the person
+      // comes back to the board to move again, whatever the strength by then.
+      if (MasterThinking()) {
+        CancelMasterMove();
+        TakeBackMove();
+      }
       if (gameMode == MODE_NETWORK && (netRole == ROLE_GUEST || netRole == ROLE_WATCHER) &&
           addressBox == nullptr)
         CreateAddressBox();
@@ -80,6 +87,7 @@ void OnCommand(HWND window, WPARAM command) {
       if (panelShown) HidePanel();
       break;
     case CMD_EXIT:
+      CancelMasterMove();
       PlayClick();
       SendMessageA(window, WM_CLOSE, 0, 0);
       break;
@@ -151,6 +159,8 @@ void OnPaint(HWND window) {
 }
 
 void OnDestroy(HWND window) {
+  // No thread may outlive the window it posts to (the close box comes here).
+  CancelMasterMove();
   KillTimer(window, TIMER_HOVER);
   KillTimer(window, TIMER_BLINK);
   KillTimer(window, TIMER_TICKER);
@@ -239,6 +249,10 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
   }
   if (message == WM_PANEL_HIDE) {
     HidePanel();
+    return 0;
+  }
+  if (message == WM_MASTER_MOVE) {
+    OnMasterMove(wParam, lParam);
     return 0;
   }
   if (message == WM_NET_PACKET) {

@@ -58,6 +58,8 @@ Sprite spriteTable[SPRITE_COUNT] = {
     {170, 130, 120, 36, nullptr, nullptr, 0},  {170, 130, 120, 36, nullptr, nullptr, 0},
     {300, 130, 120, 36, nullptr, nullptr, 0},  {300, 130, 120, 36, nullptr, nullptr, 0},
     {415, 6, 21, 21, nullptr, nullptr, 0},     {415, 6, 21, 21, nullptr, nullptr, 0},
+    {524, 200, 100, 27, nullptr, nullptr, 0},  // 56 strength 3, the master
+    {524, 200, 100, 27, nullptr, nullptr, 0},  // 57 strength 3, chosen
 };
 
 const char *const spriteNames[SPRITE_COUNT] = {
@@ -117,6 +119,8 @@ const char *const spriteNames[SPRITE_COUNT] = {
     "CancelB",
     "CloseA",
     "CloseB",
+    "Hard4",
+    "Hard44",
 };
 
 RECT SpriteRect(int index) {
@@ -225,6 +229,7 @@ void PaintWindow(HDC target) {
       BlitSprite(frame, SPRITE_LABEL_HARD);
       for (int d = 0; d < 3; ++d)
         BlitSprite(frame, (difficulty == d ? SPRITE_HARD1_CHOSEN : SPRITE_HARD1) + d);
+      BlitSprite(frame, difficulty == DIFFICULTY_MASTER ? SPRITE_HARD4_CHOSEN : SPRITE_HARD4);
     }
     if (gameMode == MODE_NETWORK) {
       BlitSprite(frame, SPRITE_LABEL_NET);

@@ -1,4 +1,4 @@
-// The 56 pictures the main window is made of, where each one goes, and the
+// The 58 pictures the main window is made of, where each one goes, and the
 // painting of the three screens from them.
 //
 // Every picture is decoded once, when the main window is created, into a
@@ -56,7 +56,9 @@ enum {
   SPRITE_STOP_LIGHT = 46,
   SPRITE_HELP_TEXT = 47,
   SPRITE_HELP_CAPTION = 48,
-  SPRITE_COUNT = 56,
+  SPRITE_HARD4 = 56,  // the master strength, right of the three; 57 chosen
+  SPRITE_HARD4_CHOSEN = 57,
+  SPRITE_COUNT = 58,
 };
 
 // Size of the off-screen picture each paint composes.

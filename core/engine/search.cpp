@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 
 namespace engine {
@@ -16,7 +17,7 @@ constexpr int VCF_DEPTH = 40;
 constexpr int VCT_DEPTH = 12;
 // Moves tried at an inner node without threats: the rest are kept from the
 // search by the order, which knows every shape within four points.
-constexpr int WIDTH = 20;
+constexpr int WIDTH = 14;
 // Nodes that one continuous-fours probe at a leaf may spend.
 constexpr long long LEAF_VCF_NODES = 400;
 // Defence extensions past the nominal depth.
@@ -52,12 +53,30 @@ void SortByScore(int *moves, const int *scores, int n) {
 
 }  // namespace
 
-Searcher::Searcher(size_t tableBytes) : threats_(size_t(1) << 17) { SetTableBytes(tableBytes); }
+Searcher::Searcher(size_t tableBytes) {
+  threats_ = static_cast<ThreatEntry *>(std::calloc(THREAT_ENTRIES, sizeof(ThreatEntry)));
+  if (!threats_) std::abort();
+  SetTableBytes(tableBytes);
+}
+
+Searcher::~Searcher() {
+  std::free(table_);
+  std::free(threats_);
+}
 
 void Searcher::SetTableBytes(size_t bytes) {
   size_t entries = 4096;
   while (entries * 2 * sizeof(Entry) <= bytes) entries *= 2;
-  table_.assign(entries, Entry{});
+  if (entries == tableSize_) return;
+  std::free(table_);
+  // Short of memory, a smaller table still plays.
+  for (;;) {
+    table_ = static_cast<Entry *>(std::calloc(entries, sizeof(Entry)));
+    if (table_) break;
+    if (entries <= 4096) std::abort();
+    entries /= 2;
+  }
+  tableSize_ = entries;
 }
 
 double Searcher::Elapsed() const {
@@ -107,7 +126,11 @@ void Searcher::Uncap() {
 
 int Searcher::Evaluate(int side) const {
   // Every empty point's worth to each side; the side to move gets a tempo.
-  return pos_.TotalWorth(side) - pos_.TotalWorth(3 - side) + 12;
+  int score = pos_.TotalWorth(side) - pos_.TotalWorth(3 - side) + 12;
+  // A double three to play, against an opponent without a four to reply
+  // with, wins nearly always; the search did not get to prove it.
+  if (pos_.Count(side, PT_THREE_THREE) && pos_.FourPoints(3 - side) == 0) score += 1500;
+  return score;
 }
 
 int Searcher::OrderScore(int side, int cell) const {
@@ -385,7 +408,7 @@ int Searcher::Search(int depth, int alpha, int beta, int ply, int s) {
 
   bool pvNode = beta - alpha > 1;
   uint64_t key = pos_.Key() ^ SideKey(s);
-  Entry &e = table_[key & (table_.size() - 1)];
+  Entry &e = table_[key & (tableSize_ - 1)];
   int ttMove = NO_CELL;
   if (e.key == key) {
     ttMove = e.move;
@@ -509,32 +532,45 @@ Result Searcher::Think(const uint8_t *cells, int side, const Limits &limits, con
   if (int r = ThreatWin(s, false, capN, capMs, &move)) return finish(move, WIN_SCORE - r, "VCF");
   if (Aborted()) return finish(anyEmpty, 0, "out of budget");
 
-  // Root moves: all that matter by the order; when the opponent has
-  // continuous fours, only those that stop them (if any does).
+  // Root moves: all that matter by the order; when the opponent, given the
+  // move, would win by continuous fours or threats, only those that stop it
+  // (if any does). The likeliest stoppers are tried first: the opponent's
+  // winning first move and the points that matter most to both sides.
   int moves[CELLS];
   int n = Generate(s, NO_CELL, NO_CELL, 0, moves, false);
   if (n == 0) moves[n++] = anyEmpty;
   int fallback = moves[0];
-  share(0.10, capN, capMs);
-  long long vcfNodes = capN;
-  double vcfMs = capMs;
-  if (ThreatWin(o, false, capN, capMs, nullptr)) {
-    int kept = 0;
-    int each = std::max(1, n);
-    long long eachN = vcfNodes ? vcfNodes / each + 50 : 0;
-    for (int i = 0; i < n && !Aborted(); ++i) {
+  const char *filtered = nullptr;
+  auto keepStoppers = [&](bool vct, double part) {
+    share(part, capN, capMs);
+    long long totalN = capN;
+    double totalMs = capMs;
+    int threat;
+    if (!ThreatWin(o, vct, capN / 3 + 1, capMs / 3, &threat)) return false;
+    for (int i = 0; i < n; ++i)
+      if (moves[i] == threat) std::rotate(moves, moves + i, moves + i + 1);
+    int tried = std::min(n, vct ? 16 : 40), kept = 0;
+    for (int i = 0; i < tried && !Aborted(); ++i) {
       pos_.Play(moves[i], s);
-      bool stops = ThreatWin(o, false, eachN, vcfMs ? vcfMs / each : 0, nullptr) == 0;
+      int r = ThreatWin(o, false, totalN ? totalN / (2 * tried) + 50 : 0, totalMs / (2 * tried), nullptr);
+      if (!r && vct) r = ThreatWin(o, true, totalN ? totalN / (2 * tried) + 50 : 0, totalMs / (2 * tried), nullptr);
       pos_.Undo(moves[i]);
-      if (stops) moves[kept++] = moves[i];
+      if (!r) moves[kept++] = moves[i];
     }
-    if (kept > 0) n = kept;
-    if (n == 1 || Aborted()) return finish(moves[0], 0, "stops VCF");
-  }
+    if (kept == 0) return false;  // nothing stops it: let the search find the longest defence
+    n = kept;
+    return true;
+  };
+  if (keepStoppers(false, 0.10)) filtered = "stops VCF";
+  if (Aborted()) return finish(moves[0], 0, "out of budget");
+  if (n == 1) return finish(moves[0], 0, filtered ? filtered : "only move");
 
   share(0.15, capN, capMs);
   if (int r = ThreatWin(s, true, capN, capMs, &move)) return finish(move, WIN_SCORE - r, "VCT");
   if (Aborted()) return finish(fallback, 0, "out of budget");
+  if (!filtered && keepStoppers(true, 0.20)) filtered = "stops VCT";
+  if (Aborted()) return finish(moves[0], 0, "out of budget");
+  if (n == 1) return finish(moves[0], 0, filtered);
 
   // The seed orders moves of equal standing differently.
   if (limits.seed) {
@@ -594,7 +630,6 @@ Result Searcher::Think(const uint8_t *cells, int side, const Limits &limits, con
     if (millis && Elapsed() > millis * 0.35) break;
   }
   res.depth = depthDone;
-  (void)fallback;
   return finish(bestMove, bestScore, "search");
 }
 

@@ -11,7 +11,6 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 #include "core/engine/position.h"
 
@@ -41,6 +40,9 @@ struct Result {
 class Searcher {
  public:
   explicit Searcher(size_t tableBytes = size_t(16) << 20);
+  ~Searcher();
+  Searcher(const Searcher &) = delete;
+  Searcher &operator=(const Searcher &) = delete;
   // Resizes the transposition table (at least 64 KiB is kept).
   void SetTableBytes(size_t bytes);
   // The move for side (1 or 2) on cells (0 empty, 1 and 2 stones, WALL).
@@ -86,14 +88,19 @@ class Searcher {
   int Vcf(int attacker, int depth);
   int Vct(int attacker, int depth);
   int VctDefend(int attacker, int depth);
-  ThreatEntry *ThreatSlot(uint64_t key) { return &threats_[key & (threats_.size() - 1)]; }
+  ThreatEntry *ThreatSlot(uint64_t key) { return &threats_[key & (THREAT_ENTRIES - 1)]; }
+  static constexpr size_t THREAT_ENTRIES = size_t(1) << 17;
   // Runs the VCF (or, with vct, the deepening VCT) for attacker within the
   // caps; plies to the five, 0 if none was found. The first move goes to *move.
   int ThreatWin(int attacker, bool vct, long long nodes, double millis, int *move);
 
   Position pos_;
-  std::vector<Entry> table_;
-  std::vector<ThreatEntry> threats_;
+  // Both tables come zeroed from calloc: the system hands out zero pages as
+  // they are first touched, so a large table costs nothing until it is used
+  // and no move's clock pays for clearing it.
+  Entry *table_ = nullptr;
+  size_t tableSize_ = 0;
+  ThreatEntry *threats_ = nullptr;
   uint8_t age_ = 0;
   long long nodes_ = 0, nodeLimit_ = 0, capNodes_ = 0;
   double hardMillis_ = 0, capMillis_ = 0;

@@ -268,10 +268,12 @@ TEST(EngineSearch, SignatureAtAFixedNodeBudget) {
     lim.nodes = 20000;
     lim.seed = 1;
     Result r = s.Think(b.data(), 1, lim);
-    moves += referee::Name(r.move) + " ";
+    // The move with its score and depth: a change anywhere in the search
+    // or the evaluation shows, even where the move stays the same.
+    moves += referee::Name(r.move) + ":" + std::to_string(r.score) + "/" + std::to_string(r.depth) + " ";
     nodes += r.nodes;
   }
-  EXPECT_EQ(moves, "h5 i12 f5 g7 j9 g5 f3 d5 ");
+  EXPECT_EQ(moves, "k11:274/5 i12:588/4 h9:516/4 i6:255/4 j9:29997/0 g5:29997/0 f3:29997/0 d5:29997/0 ");
   EXPECT_EQ(nodes, 80001);
 }
 

@@ -26,7 +26,7 @@ struct Picture {
 };
 
 // The sprite table's pictures with their sizes.
-const Picture PICTURES[56] = {
+const Picture PICTURES[58] = {
     {"Main", 648, 515},          {"ButtonCloseRed", 21, 21},    {"ButtonCloseGreen", 21, 21},
     {"QiPan", 431, 433},         {"ButtonStartDark", 120, 80},  {"ButtonOptionDark", 120, 80},
     {"ButtonHelpDark", 120, 80}, {"ButtonCloseDark", 120, 80},  {"ButtonStartLight", 120, 80},
@@ -45,7 +45,8 @@ const Picture PICTURES[56] = {
     {"ButtonStopDark", 120, 80}, {"ButtonStopLight", 120, 80},  {"JieShao", 500, 2400},
     {"Help", 168, 44},           {"ExitMsg", 441, 179},         {"OkA", 120, 36},
     {"OKB", 120, 36},            {"CancelA", 120, 36},          {"CancelB", 120, 36},
-    {"CloseA", 21, 21},          {"CloseB", 21, 21},
+    {"CloseA", 21, 21},          {"CloseB", 21, 21},            {"Hard4", 100, 27},
+    {"Hard44", 100, 27},
 };
 
 struct Resource {
@@ -268,7 +269,7 @@ TEST(GameResources, CursorIs32By32In256ColoursWithItsHotSpot) {
 
 TEST(GameResources, AllAreChinesePrcAndNothingElseIsListed) {
   const LinuxResourceTable &table = LinuxResources();
-  EXPECT_EQ(table.count, 56u + 1 + 2 + 1 + 1 + 1);
+  EXPECT_EQ(table.count, 58u + 1 + 2 + 1 + 1 + 1);
   for (size_t i = 0; i < table.count; ++i) EXPECT_EQ(table.entries[i].language, 2052) << i;
 }
 

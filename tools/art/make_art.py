@@ -73,6 +73,7 @@ SPRITES = [
     ('Help', 220, 66, 168, 44), ('ExitMsg', 0, 0, 441, 179), ('OkA', 170, 130, 120, 36),
     ('OKB', 170, 130, 120, 36), ('CancelA', 300, 130, 120, 36),
     ('CancelB', 300, 130, 120, 36), ('CloseA', 415, 6, 21, 21), ('CloseB', 415, 6, 21, 21),
+    ('Hard4', 524, 200, 100, 27), ('Hard44', 524, 200, 100, 27),
 ]
 SPRITE = {s[0]: s for s in SPRITES}
 
@@ -1034,6 +1035,9 @@ def main():
         for i, label in enumerate(labels):
             pics['%s%d' % (base, i + 1)] = choice_button('%s%d' % (base, i + 1), label, False)
             pics['%s%d%d' % (base, i + 1, i + 1)] = choice_button('%s%d%d' % (base, i + 1, i + 1), label, True)
+    # The master strength, right of the three, in their style.
+    pics['Hard4'] = choice_button('Hard4', '大师', False)
+    pics['Hard44'] = choice_button('Hard44', '大师', True)
     strip = make_stones()
     pics['OptionButton'] = palette(strip)
     pics['SelectGreen'], pics['SelectGreenMask'] = frame((36, 168, 72))

@@ -1,6 +1,7 @@
 #include "brain.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cctype>
 #include <cstring>
 #include <sstream>
@@ -107,20 +108,27 @@ Brain::~Brain() = default;
 int Brain::TurnBudget() const {
   long long budget = timeoutTurn_ > 0 ? timeoutTurn_ : 100;
   if (timeoutMatch_ > 0 && timeLeft_ >= 0) budget = std::min(budget, timeLeft_ / 12);
-  budget -= std::max<long long>(15, budget / 10);
+  budget -= std::max<long long>(25, budget / 5);
   return static_cast<int>(std::max<long long>(budget, 5));
 }
 
-void Brain::MasterMove(int *x, int *y) {
-  // The table takes at most half of the memory the manager allows; the rest
-  // is the program and its stacks.
+// The table takes at most half of the memory the manager allows; the rest
+// is the program and its stacks. It is made when the game starts or the
+// allowance changes, never on a move's clock.
+void Brain::MakeSearcher() {
   size_t table = size_t(32) << 20;
   if (maxMemory_ > 0) table = std::min<size_t>(table, static_cast<size_t>(maxMemory_ / 2));
-  if (!searcher_) searcher_.reset(new engine::Searcher(table));
+  searcher_.reset(new engine::Searcher(table));
+}
+
+void Brain::MasterMove(int *x, int *y) {
+  auto start = std::chrono::steady_clock::now();
+  if (!searcher_) MakeSearcher();
   uint8_t cells[engine::CELLS];
   for (int i = 0; i < engine::CELLS; ++i) cells[i] = board[i] == BLOCKED ? engine::WALL : board[i];
   engine::Limits limits;
-  limits.millis = TurnBudget();
+  double used = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  limits.millis = std::max(1, TurnBudget() - static_cast<int>(used));
   limits.seed = 1;
   engine::Result r = searcher_->Think(cells, OWN, limits);
   *x = r.move % engine::SIZE;
@@ -156,9 +164,9 @@ std::vector<std::string> Brain::Info(const std::string &args) {
   if (key == "TIMEOUT_TURN") timeoutTurn_ = value;
   else if (key == "TIMEOUT_MATCH") timeoutMatch_ = value;
   else if (key == "TIME_LEFT") timeLeft_ = value;
-  else if (key == "MAX_MEMORY") {
-    if (value != maxMemory_) searcher_.reset();
+  else if (key == "MAX_MEMORY" && value != maxMemory_) {
     maxMemory_ = value;
+    if (level_ == 3) MakeSearcher();
   }
   return {};
 }
@@ -226,6 +234,7 @@ std::vector<std::string> Brain::Command(const std::string &raw) {
     if (size != 15) return {"ERROR only 15x15 boards are supported"};
     std::memset(board, 0, sizeof board);
     started_ = true;
+    if (level_ == 3 && !searcher_) MakeSearcher();
     return {"OK"};
   }
   if (word == "RECTSTART") return {"ERROR only 15x15 boards are supported"};

@@ -47,6 +47,7 @@ class Brain {
   std::vector<std::string> Info(const std::string &args);
   void MasterMove(int *x, int *y);
   void BoardError(const std::string &why);
+  void MakeSearcher();
 
   int level_;
   bool started_ = false;

@@ -3,11 +3,12 @@
 // colours swapped, checks every reply for legality and time, and prints the
 // result with an Elo estimate.
 //
-//   gomoku-match [--games N] [--ms M] [--slack S] [--first K] A -- B
+//   gomoku-match [--games N] [--ms M] [--slack S] [--first K] [--moves 1] A -- B
 //
 // A and B are command lines (program and arguments). M is the turn limit
 // sent as INFO timeout_turn; a reply later than M + S milliseconds loses
-// the game. Games are freestyle on 15x15: five or more wins.
+// the game. K is the first opening (to share a run out); --moves 1 prints
+// every game's moves. Games are freestyle on 15x15: five or more wins.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -159,6 +160,7 @@ struct Outcome {
   int winner;  // 0 draw, 1 black, 2 white
   std::string why;
   int moves;
+  std::string record;  // every move, "x,y" by x,y, the opening's first
 };
 
 struct Timing {
@@ -172,7 +174,7 @@ Outcome PlayGame(const std::vector<std::string> &black, const std::vector<std::s
   BrainPipe brains[2] = {BrainPipe(black), BrainPipe(white)};
   for (BrainPipe &p : brains) {
     p.Send("START 15");
-    if (p.Read(10000) != "OK") return Outcome{&p == &brains[0] ? 2 : 1, "START refused", 0};
+    if (p.Read(10000) != "OK") return Outcome{&p == &brains[0] ? 2 : 1, "START refused", 0, ""};
     p.Send("INFO timeout_turn " + std::to_string(ms));
     p.Send("INFO timeout_match 0");
     p.Send("INFO max_memory 83886080");
@@ -184,6 +186,8 @@ Outcome PlayGame(const std::vector<std::string> &black, const std::vector<std::s
   int toMove = 1 + static_cast<int>(opening.cells.size() % 2);
   bool seen[2] = {false, false};
   int last = opening.cells.back(), moves = static_cast<int>(opening.cells.size());
+  std::string record;
+  for (int c : opening.cells) record += " " + std::to_string(c % 15) + "," + std::to_string(c / 15);
   for (;;) {
     BrainPipe &p = brains[toMove - 1];
     if (!seen[toMove - 1]) {
@@ -204,19 +208,20 @@ Outcome PlayGame(const std::vector<std::string> &black, const std::vector<std::s
     ++timing->replies;
     timing->longest = std::max(timing->longest, took);
     int other = 3 - toMove;
-    if (reply.empty()) return Outcome{other, "no reply", moves};
+    if (reply.empty()) return Outcome{other, "no reply", moves, ""};
     if (took > ms + slack) {
       ++timing->late;
-      return Outcome{other, "late reply (" + std::to_string(static_cast<int>(took)) + " ms)", moves};
+      return Outcome{other, "late reply (" + std::to_string(static_cast<int>(took)) + " ms)", moves, ""};
     }
     int cell;
-    if (!ParseMove(reply, &cell)) return Outcome{other, "bad reply '" + reply + "'", moves};
-    if (b[cell]) return Outcome{other, "occupied point " + reply, moves};
+    if (!ParseMove(reply, &cell)) return Outcome{other, "bad reply '" + reply + "'", moves, ""};
+    if (b[cell]) return Outcome{other, "occupied point " + reply, moves, ""};
     b[cell] = toMove;
     ++moves;
     last = cell;
-    if (Five(b, cell)) return Outcome{toMove, "five", moves};
-    if (moves == 225) return Outcome{0, "full board", moves};
+    record += " " + reply;
+    if (Five(b, cell)) return Outcome{toMove, "five", moves, record};
+    if (moves == 225) return Outcome{0, "full board", moves, record};
     toMove = other;
   }
 }
@@ -230,7 +235,7 @@ double Elo(double score) { return -400.0 * std::log10(1.0 / score - 1.0); }
 }  // namespace
 
 int main(int argc, char **argv) {
-  int games = 200, ms = 200, slack = 100, first = 0;
+  int games = 200, ms = 200, slack = 100, first = 0, showMoves = 0;
   std::vector<std::string> args(argv + 1, argv + argc);
   size_t i = 0;
   for (; i < args.size() && args[i].rfind("--", 0) == 0 && i + 1 < args.size(); i += 2) {
@@ -239,12 +244,13 @@ int main(int argc, char **argv) {
     else if (args[i] == "--ms") ms = v;
     else if (args[i] == "--slack") slack = v;
     else if (args[i] == "--first") first = v;
+    else if (args[i] == "--moves") showMoves = v;
     else break;
   }
   size_t sep = i;
   while (sep < args.size() && args[sep] != "--") ++sep;
   if (i >= sep || sep + 1 >= args.size() || games <= 0 || ms <= 0) {
-    std::fprintf(stderr, "usage: gomoku-match [--games N] [--ms M] [--slack S] [--first K] A... -- B...\n");
+    std::fprintf(stderr, "usage: gomoku-match [--games N] [--ms M] [--slack S] [--first K] [--moves 1] A... -- B...\n");
     return 2;
   }
   signal(SIGPIPE, SIG_IGN);
@@ -264,6 +270,7 @@ int main(int argc, char **argv) {
     else ++losses;
     std::printf("game %3d opening %2d A %s: %s by %s after %d moves\n", g + 1, (first + g / 2) % static_cast<int>(openings.size()),
                 aBlack ? "black" : "white", result, o.why.c_str(), o.moves);
+    if (showMoves) std::printf("  moves:%s\n", o.record.c_str());
     std::fflush(stdout);
   }
   int n = wins + losses + draws;
