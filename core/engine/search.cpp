@@ -528,7 +528,7 @@ Result Searcher::Think(const uint8_t *cells, int side, const Limits &limits, con
   double capMs;
 
   int move;
-  share(0.10, capN, capMs);
+  share(0.05, capN, capMs);
   if (int r = ThreatWin(s, false, capN, capMs, &move)) return finish(move, WIN_SCORE - r, "VCF");
   if (Aborted()) return finish(anyEmpty, 0, "out of budget");
 
@@ -561,14 +561,14 @@ Result Searcher::Think(const uint8_t *cells, int side, const Limits &limits, con
     n = kept;
     return true;
   };
-  if (keepStoppers(false, 0.10)) filtered = "stops VCF";
+  if (keepStoppers(false, 0.08)) filtered = "stops VCF";
   if (Aborted()) return finish(moves[0], 0, "out of budget");
   if (n == 1) return finish(moves[0], 0, filtered ? filtered : "only move");
 
-  share(0.15, capN, capMs);
+  share(0.10, capN, capMs);
   if (int r = ThreatWin(s, true, capN, capMs, &move)) return finish(move, WIN_SCORE - r, "VCT");
   if (Aborted()) return finish(fallback, 0, "out of budget");
-  if (!filtered && keepStoppers(true, 0.20)) filtered = "stops VCT";
+  if (!filtered && keepStoppers(true, 0.12)) filtered = "stops VCT";
   if (Aborted()) return finish(moves[0], 0, "out of budget");
   if (n == 1) return finish(moves[0], 0, filtered);
 
@@ -627,7 +627,9 @@ Result Searcher::Think(const uint8_t *cells, int side, const Limits &limits, con
     std::memcpy(moves, sorted, sizeof(int) * n);
     if (bestScore > WIN_BOUND || bestScore < -WIN_BOUND) break;
     if (n == 1) break;
-    if (millis && Elapsed() > millis * 0.35) break;
+    // Another iteration takes a few times the last: start it only with
+    // half of the time still to come.
+    if (millis && Elapsed() > millis * 0.5) break;
   }
   res.depth = depthDone;
   return finish(bestMove, bestScore, "search");
