@@ -1,5 +1,7 @@
 // Input: mouse messages and their key flags, keys to the focus, typed text
 // as GBK characters, dragging a window by its caption.
+#include <SDL2/SDL.h>
+
 #include "fixture.h"
 
 namespace {
@@ -97,28 +99,71 @@ TEST_F(Input, TypedTextArrivesAsGbkCharacters) {
   DestroyWindow(w);
 }
 
+// Either button starts the move; it ends when that button goes up.
 TEST_F(Input, CaptionDragMovesTheWindowUntilTheButtonIsReleased) {
-  HWND w = MakeTop(200, 150, WS_POPUPWINDOW | WS_VISIBLE, 100, 100);
-  handlers[WM_LBUTTONDOWN] = [](HWND h, WPARAM, LPARAM) -> LRESULT {
-    ReleaseCapture();
-    SendMessageA(h, WM_NCLBUTTONDOWN, HTCAPTION, LPARAM(GetMessagePos()));
-    return 0;
-  };
-  PumpPending();
-  received.clear();
-  testsupport::MouseDown(w, 50, 10);
-  testsupport::MouseMove(w, 60, 15);
-  testsupport::MouseMove(w, 80, 40);
-  testsupport::MouseUp(w, 80, 40);
-  testsupport::MouseMove(w, 60, 60);  // after the drag: an ordinary move
-  PumpPending();
-  RECT r;
-  GetWindowRect(w, &r);
-  EXPECT_EQ(r.left, 130);
-  EXPECT_EQ(r.top, 130);
-  EXPECT_EQ(Of(WM_LBUTTONUP).size(), 0u) << "the move loop eats the release";
-  EXPECT_EQ(Of(WM_MOUSEMOVE).size(), 1u);
-  DestroyWindow(w);
+  struct Case {
+    testsupport::MouseButton button;
+    UINT down, up;
+  } cases[] = {{testsupport::BUTTON_LEFT, WM_LBUTTONDOWN, WM_LBUTTONUP},
+               {testsupport::BUTTON_RIGHT, WM_RBUTTONDOWN, WM_RBUTTONUP}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.down);
+    HWND w = MakeTop(200, 150, WS_POPUPWINDOW | WS_VISIBLE, 100, 100);
+    handlers[c.down] = [](HWND h, WPARAM, LPARAM) -> LRESULT {
+      ReleaseCapture();
+      SendMessageA(h, WM_NCLBUTTONDOWN, HTCAPTION, LPARAM(GetMessagePos()));
+      return 0;
+    };
+    PumpPending();
+    received.clear();
+    testsupport::MouseDown(w, 50, 10, c.button);
+    testsupport::MouseMove(w, 60, 15);
+    testsupport::MouseMove(w, 80, 40);
+    testsupport::MouseUp(w, 80, 40, c.button);
+    testsupport::MouseMove(w, 60, 60);  // after the drag: an ordinary move
+    PumpPending();
+    RECT r;
+    GetWindowRect(w, &r);
+    EXPECT_EQ(r.left, 130);
+    EXPECT_EQ(r.top, 130);
+    EXPECT_EQ(Of(c.up).size(), 0u) << "the move loop eats the release";
+    EXPECT_EQ(Of(WM_MOUSEMOVE).size(), 1u);
+    DestroyWindow(w);
+    handlers.clear();
+  }
+}
+
+// SIGINT and SIGTERM reach the program as SDL's quit event: every top-level
+// window is asked to close, as its close box would ask it; if one stays
+// open, the message loop ends anyway.
+TEST_F(Input, QuitRequestClosesEveryTopLevelWindow) {
+  for (bool refuse : {false, true}) {
+    SCOPED_TRACE(refuse ? "a window refuses" : "the windows close");
+    testsupport::ClearQuit();
+    HWND a = MakeTop(100, 100, WS_POPUP | WS_VISIBLE, 0, 0);
+    HWND b = MakeTop(100, 100, WS_POPUP, 200, 0);  // hidden ones too
+    HWND child = MakeChild(a, 10, 10, 20, 20);
+    if (refuse) handlers[WM_CLOSE] = [](HWND, WPARAM, LPARAM) -> LRESULT { return 0; };
+    PumpPending();
+    received.clear();
+    SDL_Event quit;
+    SDL_zero(quit);
+    quit.type = SDL_QUIT;
+    ASSERT_EQ(SDL_PushEvent(&quit), 1) << SDL_GetError();
+    PumpPending();
+    EXPECT_EQ(Of(WM_CLOSE, a).size(), 1u);
+    EXPECT_EQ(Of(WM_CLOSE, b).size(), 1u);
+    EXPECT_EQ(Of(WM_CLOSE, child).size(), 0u);
+    EXPECT_EQ(IsWindow(a) || IsWindow(b), refuse);
+    int code = -1;
+    EXPECT_EQ(testsupport::QuitSeen(&code), refuse);
+    if (refuse) {
+      EXPECT_EQ(code, 0);
+    }
+    handlers.clear();
+    DestroyWindow(a);
+    DestroyWindow(b);
+  }
 }
 
 TEST_F(Input, KeyStateFollowsRetrievedMessages) {

@@ -242,8 +242,22 @@ void HandleEvent(const SDL_Event &e) {
       }
       return;
     }
+    case SDL_QUIT: CloseAllWindows(); return;
     default: return;
   }
+}
+
+void CloseAllWindows() {
+  // SIGINT or SIGTERM: each window closes as its close box would close it,
+  // so that the program's own shutdown runs (a network player's leave notice
+  // goes out) and its message loop ends.
+  std::vector<HWND> tops;
+  for (Window *w : TopLevelWindows(CurrentQueue())) tops.push_back(w->handle);
+  for (HWND h : tops)
+    if (IsWindow(h)) SendMessageA(h, WM_CLOSE, 0, 0);
+  // A window that stays open does not keep the process alive against the
+  // signal.
+  if (!TopLevelWindows(CurrentQueue()).empty()) PostQuitMessage(0);
 }
 
 void DragWindow(Window *top) {

@@ -357,8 +357,10 @@ extern unsigned gButtons;  // MK_LBUTTON | MK_RBUTTON | MK_MBUTTON held
 extern bool gShift, gControl;
 unsigned KeyFlags();
 void RouteMouse(UINT message, int screenX, int screenY);
-// Modal move of a top-level window while the left button is down.
+// Modal move of a top-level window while the button pressed is down.
 void DragWindow(Window *w);
+// Sends WM_CLOSE to every top-level window of the thread.
+void CloseAllWindows();
 
 // ---- Text (text.cpp) ------------------------------------------------------
 

@@ -38,8 +38,14 @@ struct QueueHolder {
   ~QueueHolder() {
     if (!queue) return;
     // Windows end with the thread that made them; no procedure of theirs
-    // runs any more (at process exit the program is already gone).
-    for (Window *w : TopLevelWindows(queue)) DiscardWindow(w);
+    // runs any more (at process exit the program is already gone). The
+    // video thread's SDL windows are left to the process's end: that thread
+    // usually ends in exit(), where SDL must not run (on a lost display it
+    // would wait for ever on the dead connection).
+    for (Window *w : TopLevelWindows(queue)) {
+      if (queue == VideoQueue()) w->sdl = nullptr;
+      DiscardWindow(w);
+    }
     std::lock_guard<std::recursive_mutex> guard(gLock);
     queue->dead = true;
     for (SentMessage *sm : queue->sent) {

@@ -4,7 +4,10 @@
 // playing. With no audio device the sound is silent and the call still
 // succeeds: nothing in the game waits on hearing it.
 #include <SDL2/SDL.h>
+#include <dlfcn.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 
@@ -17,17 +20,41 @@ namespace {
 
 std::mutex audioLock;
 bool audioTried = false;
+bool audioOff = false;  // the one attempt to open a device failed
 SDL_AudioDeviceID device = 0;
 int deviceRate = 0, deviceChannels = 0;
 
+// ALSA's library reports each failure on standard error in several lines
+// of its own; the one line below says all the player needs.
+extern "C" void QuietAlsa(const char *, int, const char *, int, const char *, ...) {}
+
+void SilenceAlsa() {
+  void *alsa = dlopen("libasound.so.2", RTLD_LAZY | RTLD_NOLOAD);
+  if (!alsa) return;
+  using Handler = void (*)(const char *, int, const char *, int, const char *, ...);
+  auto setHandler = reinterpret_cast<int (*)(Handler)>(dlsym(alsa, "snd_lib_error_set_handler"));
+  if (setHandler) setHandler(QuietAlsa);
+}
+
+void GiveUpAudio(const char *why) {
+  audioOff = true;
+  std::fprintf(stderr, "%s: no sound: %s\n", program_invocation_short_name, why);
+}
+
 // Opens (or reopens for another format) the device; 0 when there is none.
+// A machine without sound is told once, and then left alone: every later
+// sound is silent without asking again.
 SDL_AudioDeviceID Device(int rate, int channels) {
+  if (audioOff) return 0;
   if (device && rate == deviceRate && channels == deviceChannels) return device;
   if (!audioTried) {
     audioTried = true;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return 0;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+      GiveUpAudio(SDL_GetError());
+      return 0;
+    }
+    SilenceAlsa();
   }
-  if (!SDL_WasInit(SDL_INIT_AUDIO)) return 0;
   if (device) SDL_CloseAudioDevice(device);
   SDL_AudioSpec want;
   SDL_zero(want);
@@ -38,6 +65,7 @@ SDL_AudioDeviceID Device(int rate, int channels) {
   device = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
   deviceRate = device ? rate : 0;
   deviceChannels = device ? channels : 0;
+  if (!device) GiveUpAudio(SDL_GetError());
   return device;
 }
 

@@ -2,10 +2,14 @@
 // window, one borderless SDL window for each top-level window, and putting
 // the frame buffers on the screen.
 //
-// Without any display (no offscreen driver either) the layer still works:
-// windows, painting and input live in memory, and tests read the frames.
+// A program that cannot show its windows ends with a line saying why: no
+// display to start on, or the display gone while it runs.
 #include <SDL2/SDL.h>
+#include <dlfcn.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "layer.h"
@@ -26,28 +30,73 @@ bool VideoStarted() { return haveVideo; }
 ThreadQueue *VideoQueue() { return videoQueue; }
 bool VideoIsHeadless() { return headless; }
 
+namespace {
+
+bool Set(const char *name) {
+  const char *value = std::getenv(name);
+  return value && *value;
+}
+
+// Xlib's own handler for a lost connection calls exit(), and what runs
+// during exit (SDL's window teardown among it) talks to the dead server
+// again and can spin for ever. This one says why in one line and ends the
+// process at once, running nothing.
+int DisplayLost(void *) {
+  std::fprintf(stderr, "%s: lost the display (the X server closed the connection)\n",
+               program_invocation_short_name);
+  std::fflush(stderr);
+  _exit(1);
+}
+
+// SDL loads Xlib itself; take it only if SDL has, so that other drivers
+// need nothing of X.
+void WatchForLostDisplay() {
+  const char *driver = SDL_GetCurrentVideoDriver();
+  if (!driver || std::strcmp(driver, "x11") != 0) return;
+  void *x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+  if (!x11) return;
+  using IoErrorHandler = int (*)(void *);
+  auto setHandler = reinterpret_cast<IoErrorHandler (*)(IoErrorHandler)>(dlsym(x11, "XSetIOErrorHandler"));
+  if (setHandler) setHandler(DisplayLost);
+}
+
+}  // namespace
+
 bool StartVideo() {
   if (started) return haveVideo;
   started = true;
   videoQueue = CurrentQueue();
   videoQueue->isVideoThread = true;
+  // A program with no screen to show on ends instead of running unseen.
+  // Tests and benches ask for the offscreen driver by name, and get it.
+  if (!Set("SDL_VIDEODRIVER") && !Set("DISPLAY") && !Set("WAYLAND_DISPLAY")) {
+    std::fprintf(stderr, "no display: set DISPLAY, or run under Xvfb\n");
+    std::exit(1);
+  }
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  // SDL_QUIT then means SIGINT or SIGTERM only; a window's own close
+  // request comes as SDL_WINDOWEVENT_CLOSE.
+  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   // The frame goes to the screen as plain pixels (X shared memory, or the
   // offscreen driver's buffer); a GL renderer in between (software GL on a
   // headless machine) would cost more than the whole frame's composition.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    // No display: fall back to the offscreen driver, then to memory only.
-    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);  // over the environment's
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-      std::fprintf(stderr, "platform layer: no video (%s); windows stay in memory\n", SDL_GetError());
-      return false;
-    }
+    std::fprintf(stderr, "no display: %s\n", SDL_GetError());
+    std::exit(1);
   }
-  haveVideo = true;
   const char *driver = SDL_GetCurrentVideoDriver();
   headless = !driver || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0;
+  // SDL falls back to its offscreen driver when the display named cannot
+  // be opened; only a caller that asked for it gets it.
+  if (headless && !Set("SDL_VIDEODRIVER")) {
+    std::fprintf(stderr, "no display: cannot open %s\n",
+                 Set("WAYLAND_DISPLAY") ? std::getenv("WAYLAND_DISPLAY") : std::getenv("DISPLAY"));
+    std::exit(1);
+  }
+  haveVideo = true;
+  WatchForLostDisplay();
   wakeEvent = SDL_RegisterEvents(1);
   SDL_StartTextInput();
   return true;
