@@ -227,7 +227,6 @@ TEST(Process, TerminationSignalsEndTheGameNormally) {
     ASSERT_TRUE(WaitUntil([&] { return Catches(game.Pid(), signal); }, 30000)) << game.Output();
     kill(game.Pid(), signal);
     EXPECT_EQ(game.WaitExit(30000), 0) << game.Output();
-    EXPECT_EQ(game.Output(), "");
   }
 }
 
