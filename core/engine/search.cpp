@@ -93,6 +93,13 @@ void Searcher::Begin(const Limits &limits, const std::atomic<bool> *cancel) {
   aborted_ = false;
   cancel_ = cancel;
   Uncap();
+  // A search to a node budget must play the same move whatever ran before
+  // it, so it starts from empty tables; a timed search keeps what earlier
+  // moves learnt.
+  if (limits.nodes > 0 || limits.millis == 0) {
+    std::memset(static_cast<void *>(table_), 0, tableSize_ * sizeof(Entry));
+    std::memset(static_cast<void *>(threats_), 0, THREAT_ENTRIES * sizeof(ThreatEntry));
+  }
   ++age_;
   std::memset(killers_, -1, sizeof killers_);
   std::memset(history_, 0, sizeof history_);
@@ -110,8 +117,11 @@ bool Searcher::Aborted() {
 
 bool Searcher::Out() {
   if (Aborted()) return true;
-  if (nodes_ >= capNodes_) return true;
-  return (nodes_ & 255) == 0 && capMillis_ < 1e17 && Elapsed() >= capMillis_;
+  if (nodes_ >= capNodes_ || ((nodes_ & 255) == 0 && capMillis_ < 1e17 && Elapsed() >= capMillis_)) {
+    capHit_ = true;
+    return true;
+  }
+  return false;
 }
 
 void Searcher::Cap(long long nodes, double millis) {
@@ -543,21 +553,34 @@ Result Searcher::Think(const uint8_t *cells, int side, const Limits &limits, con
   const char *filtered = nullptr;
   auto keepStoppers = [&](bool vct, double part) {
     share(part, capN, capMs);
-    long long totalN = capN;
-    double totalMs = capMs;
     int threat;
+    long long before = nodes_;
     if (!ThreatWin(o, vct, capN / 3 + 1, capMs / 3, &threat)) return false;
+    // A move stops the threat only when a search with room to find it again
+    // (a few times what finding it took) finds nothing; a search cut short
+    // proves nothing.
+    long long each = 4 * (nodes_ - before) + 500;
+    double end = capMs ? Elapsed() + capMs : 0;
+    long long last = capN ? nodes_ + capN : 0;  // the share of a node budget
     for (int i = 0; i < n; ++i)
       if (moves[i] == threat) std::rotate(moves, moves + i, moves + i + 1);
-    int tried = std::min(n, vct ? 16 : 40), kept = 0;
-    for (int i = 0; i < tried && !Aborted(); ++i) {
+    int tried = std::min(n, vct ? 16 : 40), kept = 0, i = 0;
+    for (; i < tried && !Aborted(); ++i) {
+      double left = end ? end - Elapsed() : 0;
+      if ((end && left <= 0) || (last && nodes_ >= last)) break;
       pos_.Play(moves[i], s);
-      int r = ThreatWin(o, false, totalN ? totalN / (2 * tried) + 50 : 0, totalMs / (2 * tried), nullptr);
-      if (!r && vct) r = ThreatWin(o, true, totalN ? totalN / (2 * tried) + 50 : 0, totalMs / (2 * tried), nullptr);
+      capHit_ = false;
+      long long room = last ? std::max<long long>(1, std::min(each, last - nodes_)) : each;
+      int r = ThreatWin(o, false, room, left, nullptr);
+      if (!r && vct) r = ThreatWin(o, true, room, left, nullptr);
+      bool sure = !capHit_ && !aborted_;
       pos_.Undo(moves[i]);
-      if (!r) moves[kept++] = moves[i];
+      if (!r && sure) moves[kept++] = moves[i];
     }
-    if (kept == 0) return false;  // nothing stops it: let the search find the longest defence
+    if (kept == 0) return false;  // nothing sure to stop it: let the search find the best defence
+    // Moves the time did not reach stay, unjudged.
+    if (i < tried)
+      for (int j = i; j < n; ++j) moves[kept++] = moves[j];
     n = kept;
     return true;
   };

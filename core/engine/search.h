@@ -105,6 +105,7 @@ class Searcher {
   long long nodes_ = 0, nodeLimit_ = 0, capNodes_ = 0;
   double hardMillis_ = 0, capMillis_ = 0;
   bool aborted_ = false;
+  bool capHit_ = false;  // a capped threat search stopped at its cap
   const std::atomic<bool> *cancel_ = nullptr;
   std::chrono::steady_clock::time_point start_;
   int killers_[MAX_PLY][2];

@@ -273,19 +273,19 @@ TEST(EngineSearch, SignatureAtAFixedNodeBudget) {
     moves += referee::Name(r.move) + ":" + std::to_string(r.score) + "/" + std::to_string(r.depth) + " ";
     nodes += r.nodes;
   }
-  EXPECT_EQ(moves, "k11:274/5 i12:588/4 h9:516/4 i6:259/4 j9:29997/0 g5:29997/0 f3:29997/0 d5:29997/0 ");
+  EXPECT_EQ(moves, "k11:274/5 i12:588/4 h6:561/3 i6:173/3 j9:29997/0 g5:29997/0 f3:29997/0 d5:29997/0 ");
   EXPECT_EQ(nodes, 80001);
 }
 
 TEST(EngineSearch, SameBudgetSameSeedSameMove) {
-  referee::Board b = SignaturePositions()[5];
+  referee::Board b = SignaturePositions()[2];  // a quiet middle game
   Limits lim;
   lim.nodes = 15000;
   lim.seed = 3;
   Searcher one, two;
-  Result a = one.Think(b.data(), 2, lim);
-  Result again = one.Think(b.data(), 2, lim);  // a used table must not change it
-  Result c = two.Think(b.data(), 2, lim);
+  Result a = one.Think(b.data(), 1, lim);
+  Result again = one.Think(b.data(), 1, lim);  // a used table must not change it
+  Result c = two.Think(b.data(), 1, lim);
   EXPECT_EQ(a.move, c.move);
   EXPECT_EQ(a.nodes, c.nodes);
   EXPECT_EQ(a.move, again.move);

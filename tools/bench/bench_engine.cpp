@@ -64,7 +64,7 @@ int main(int argc, char **argv) {
   std::vector<BenchPosition> positions = BenchPositions();
 
   std::printf("Time to depth (ms, nodes), no budget but the depth:\n");
-  int maxDepth = quick ? 4 : 10;
+  int maxDepth = quick ? 4 : 12;
   for (size_t i = 0; i < positions.size(); ++i) {
     int stones = 0;
     for (uint8_t c : positions[i].board) stones += c != 0;
@@ -84,6 +84,7 @@ int main(int argc, char **argv) {
         break;
       }
       std::printf("  d%d %.0fms/%lldn", depth, ms, r.nodes);
+      if (ms > 5000) break;  // the next depth would take a minute or more
     }
     std::printf("\n");
   }
