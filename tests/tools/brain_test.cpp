@@ -242,6 +242,23 @@ TEST(Brain, MasterTakesTheSettingsAndFindsTheForcedMoves) {
   EXPECT_EQ(master.Ask("DONE"), "7,9");
 }
 
+TEST(Brain, MasterAtANodeBudgetAnswersTheSameEveryTime) {
+  std::string first;
+  for (int run = 0; run < 2; ++run) {
+    ChildProcess child({BRAIN_PATH, "--level", "3", "--nodes", "3000"});
+    ASSERT_TRUE(child.WriteLine("START 15"));
+    ASSERT_EQ(child.ReadLine(20000), "OK");
+    for (const char *l : {"BOARD", "7,7,2", "8,7,1", "6,6,2", "8,8,1", "9,9,2", "DONE"}) ASSERT_TRUE(child.WriteLine(l));
+    std::string move = child.ReadLine(20000);
+    int x, y;
+    ASSERT_TRUE(ParseMove(move, x, y)) << move;
+    if (run == 0) first = move;
+    EXPECT_EQ(move, first);
+    ASSERT_TRUE(child.WriteLine("END"));
+    EXPECT_EQ(child.Wait(), 0);
+  }
+}
+
 // Whole games of the brain started without a level (the master) against
 // level 2 with either colour: every reply is legal and every game ends. Who wins depends on the
 // thinking time the machine gives it, so it is measured by gomoku-match,

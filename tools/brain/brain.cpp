@@ -115,8 +115,10 @@ int Brain::TurnBudget() const {
 // The table takes at most half of the memory the manager allows; the rest
 // is the program and its stacks. It is made when the game starts or the
 // allowance changes, never on a move's clock.
+// A short turn fills only a small table, and every page of a larger one
+// costs a fault the first time the search touches it, on the move's clock.
 void Brain::MakeSearcher() {
-  size_t table = size_t(32) << 20;
+  size_t table = timeoutTurn_ > 0 && timeoutTurn_ <= 1000 ? size_t(8) << 20 : size_t(32) << 20;
   if (maxMemory_ > 0) table = std::min<size_t>(table, static_cast<size_t>(maxMemory_ / 2));
   searcher_.reset(new engine::Searcher(table));
 }
@@ -128,7 +130,10 @@ void Brain::MasterMove(int *x, int *y) {
   for (int i = 0; i < engine::CELLS; ++i) cells[i] = board[i] == BLOCKED ? engine::WALL : board[i];
   engine::Limits limits;
   double used = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-  limits.millis = std::max(1, TurnBudget() - static_cast<int>(used));
+  if (nodeBudget_ > 0)
+    limits.nodes = nodeBudget_;
+  else
+    limits.millis = std::max(1, TurnBudget() - static_cast<int>(used));
   limits.seed = 1;
   engine::Result r = searcher_->Think(cells, OWN, limits);
   *x = r.move % engine::SIZE;
@@ -161,7 +166,10 @@ std::vector<std::string> Brain::Info(const std::string &args) {
   // setting as it was (the protocol has no error answer to INFO).
   if (text.empty() || text.size() > 12 || text.find_first_not_of("0123456789") != std::string::npos) return {};
   long long value = std::stoll(text);
-  if (key == "TIMEOUT_TURN") timeoutTurn_ = value;
+  if (key == "TIMEOUT_TURN") {
+    timeoutTurn_ = value;
+    if (level_ == 3) MakeSearcher();
+  }
   else if (key == "TIMEOUT_MATCH") timeoutMatch_ = value;
   else if (key == "TIME_LEFT") timeLeft_ = value;
   else if (key == "MAX_MEMORY" && value != maxMemory_) {

@@ -40,6 +40,10 @@ class Brain {
   // The master's thinking time for the next move, in milliseconds, from the
   // INFO settings received so far.
   int TurnBudget() const;
+  // A fixed number of nodes per move for the master instead of the time
+  // (0, the default: time). Moves are then the same on any machine, which
+  // is what measuring changes to the engine needs.
+  void SetNodeBudget(long long nodes) { nodeBudget_ = nodes; }
 
  private:
   std::vector<std::string> Move();
@@ -64,5 +68,6 @@ class Brain {
   long long timeoutMatch_ = 0;
   long long timeLeft_ = -1;
   long long maxMemory_ = 0;
+  long long nodeBudget_ = 0;
   std::unique_ptr<engine::Searcher> searcher_;
 };
