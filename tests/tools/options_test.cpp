@@ -33,7 +33,8 @@ Outcome RunProgram(const std::string &program, const std::string &args, const st
   std::string d = dir;
   std::ofstream(d + "/in") << input;
   std::string command =
-      "env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy timeout -s KILL 20 '" +
+      "env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy timeout -s KILL 20 "
+      "'" +
       program + "' " + args + " <" + d + "/in >" + d + "/out 2>" + d + "/err";
   int raw = std::system(command.c_str());
   Outcome r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(d + "/out"), Slurp(d + "/err")};
@@ -82,8 +83,9 @@ TEST(Options, BrainHelpSaysWhatEachLevelMeans) {
                                                                               << help;
 }
 
-TEST(Options, BrainLevelIsCheckedInBothForms) {
-  for (const char *args : {"--level 7", "--level=7", "--level", "--level=", "--level 12"}) {
+TEST(Options, BrainLevelAndNodesAreCheckedInBothForms) {
+  for (const char *args :
+       {"--level 7", "--level=7", "--level", "--level=", "--level 12", "--nodes 0", "--nodes=x", "--nodes"}) {
     Outcome r = RunProgram(BRAIN_PATH, args);
     EXPECT_EQ(r.status, 2) << args;
     EXPECT_NE(r.err.find("usage: "), std::string::npos) << args;
