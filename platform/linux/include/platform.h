@@ -14,3 +14,4 @@
 #include "win_mm.h"
 #include "win_res.h"
 #include "win_sock.h"
+#include "win_shell.h"

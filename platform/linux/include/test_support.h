@@ -23,6 +23,9 @@ void MouseDown(HWND window, int x, int y, MouseButton button = BUTTON_LEFT);
 void MouseUp(HWND window, int x, int y, MouseButton button = BUTTON_LEFT);
 // Down and up at the same place.
 void Click(HWND window, int x, int y, MouseButton button = BUTTON_LEFT);
+// The wheel turned by notches (positive away from the user), the cursor
+// where it is; the message goes to the focus window.
+void MouseWheel(int notches);
 
 // Keys by virtual-key code; VK_SHIFT and VK_CONTROL held down change the
 // flags of later mouse messages and the keys' meaning, as real ones do.

@@ -225,6 +225,12 @@ BOOL WINAPI IsRectEmpty(const RECT *rect);
 #define WM_RBUTTONUP 0x0205
 #define WM_MBUTTONDOWN 0x0207
 #define WM_MBUTTONUP 0x0208
+// wParam: key flags (low word) and the wheel's turn (high word, signed,
+// WHEEL_DELTA a notch, positive away from the user); lParam: the cursor in
+// screen coordinates. It goes to the focus window.
+#define WM_MOUSEWHEEL 0x020A
+#define WHEEL_DELTA 120
+#define GET_WHEEL_DELTA_WPARAM(w) ((short)HIWORD(w))
 #define WM_CAPTURECHANGED 0x0215
 #define WM_CUT 0x0300
 #define WM_COPY 0x0301
@@ -342,6 +348,7 @@ HBRUSH WINAPI GetSysColorBrush(int index);
 #define VK_INSERT 0x2D
 #define VK_DELETE 0x2E
 #define VK_F1 0x70
+#define VK_F2 0x71
 #define VK_F12 0x7B
 
 SHORT WINAPI GetKeyState(int virtualKey);

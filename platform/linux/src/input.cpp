@@ -8,6 +8,7 @@
 // devices) and the cursor position.
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "layer.h"
@@ -133,6 +134,11 @@ void InputMouseButton(int x, int y, unsigned button, bool down) {
   Post(message, KeyFlags(), 0);
 }
 
+void InputMouseWheel(int delta) {
+  const WPARAM turn = static_cast<WORD>(static_cast<short>(std::clamp(delta, -32768, 32767)));
+  Post(WM_MOUSEWHEEL, (turn << 16) | (KeyFlags() & 0xFFFF), MAKELPARAM(gCursor.x, gCursor.y));
+}
+
 void InputKey(UINT vk, bool down, bool repeat) {
   if (vk == 0 || vk > 255) return;
   if (vk == VK_SHIFT) gShift = down;
@@ -159,7 +165,8 @@ void InputText(const char *utf8) {
 
 bool ResolveInput(ThreadQueue *q, MSG *msg, bool remove) {
   UINT m = msg->message;
-  if (m >= WM_KEYDOWN && m <= WM_SYSCHAR) {
+  // Keys and the wheel go to the focus.
+  if ((m >= WM_KEYDOWN && m <= WM_SYSCHAR) || m == WM_MOUSEWHEEL) {
     if (remove && (m == WM_KEYDOWN || m == WM_KEYUP)) {
       bool down = m == WM_KEYDOWN;
       syncKeys[msg->wParam & 0xFF] = down;
@@ -219,6 +226,11 @@ void HandleEvent(const SDL_Event &e) {
       InputKey(MapKey(e.key.keysym.sym), e.type == SDL_KEYDOWN, e.key.repeat != 0);
       return;
     case SDL_TEXTINPUT: InputText(e.text.text); return;
+    case SDL_MOUSEWHEEL: {
+      int notches = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+      if (notches != 0) InputMouseWheel(notches * WHEEL_DELTA);
+      return;
+    }
     case SDL_WINDOWEVENT: {
       Window *top = WindowOfSdl(e.window.windowID);
       if (!top) return;

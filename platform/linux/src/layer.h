@@ -346,6 +346,7 @@ void WakeVideoThread();
 void InputMouseMove(int screenX, int screenY);
 void InputMouseButton(int screenX, int screenY, unsigned button /* MK_xBUTTON */, bool down);
 void InputKey(UINT virtualKey, bool down, bool repeat);
+void InputMouseWheel(int delta /* WHEEL_DELTA a notch */);
 void InputText(const char *utf8);
 // Completes an input message taken from the queue: finds its window and
 // client coordinates. False when it has no window to go to.

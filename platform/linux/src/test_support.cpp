@@ -49,6 +49,8 @@ void Click(HWND window, int x, int y, MouseButton button) {
   MouseUp(window, x, y, button);
 }
 
+void MouseWheel(int notches) { layer::InputMouseWheel(notches * WHEEL_DELTA); }
+
 void KeyDown(UINT vk) { layer::InputKey(vk, true, false); }
 void KeyUp(UINT vk) { layer::InputKey(vk, false, false); }
 void PressKey(UINT vk) {

@@ -832,6 +832,8 @@ LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
     case WM_NCLBUTTONDOWN:
       if (wParam == HTCAPTION) DragWindow(TopLevelOf(w));
       return 0;
+    case WM_MOUSEWHEEL:  // a child that does not scroll passes the wheel on
+      return w->IsChild() && w->parent ? SendMessageA(w->parent, message, wParam, lParam) : 0;
     case WM_CTLCOLOREDIT:
       SetTextColor(reinterpret_cast<HDC>(wParam), GetSysColor(COLOR_WINDOWTEXT));
       SetBkColor(reinterpret_cast<HDC>(wParam), GetSysColor(COLOR_WINDOW));

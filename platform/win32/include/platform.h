@@ -6,3 +6,4 @@
 #include <windows.h>
 #include <winsock.h>
 #include <mmsystem.h>
+#include <shlobj.h>

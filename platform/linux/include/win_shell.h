@@ -1,0 +1,21 @@
+// SHELL32 subset: the user's folder for application data.
+#pragma once
+
+#include "win_types.h"
+
+typedef LONG HRESULT;
+#define S_OK ((HRESULT)0)
+#define E_FAIL ((HRESULT)0x80004005L)
+#define E_INVALIDARG ((HRESULT)0x80070057L)
+#define SUCCEEDED(hr) (((HRESULT)(hr)) >= 0)
+#define FAILED(hr) (((HRESULT)(hr)) < 0)
+
+#define CSIDL_APPDATA 0x001a
+#define CSIDL_FLAG_CREATE 0x8000
+#define SHGFP_TYPE_CURRENT 0
+
+// CSIDL_APPDATA is the user's configuration folder, as the desktop
+// specifies it: $XDG_CONFIG_HOME when that is an absolute path, else
+// $HOME/.config. With CSIDL_FLAG_CREATE the folder is made if missing.
+// path has room for MAX_PATH bytes; a longer folder fails with E_FAIL.
+HRESULT WINAPI SHGetFolderPathA(HWND owner, int folder, HANDLE token, DWORD flags, LPSTR path);
