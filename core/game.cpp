@@ -7,6 +7,7 @@
 #include "core/master.h"
 #include "core/rules.h"
 #include "net/net_game.h"
+#include "ui/finished_game.h"
 #include "ui/game_state.h"
 #include "ui/panel.h"
 
@@ -97,8 +98,9 @@ void TakeBackMove() {
 bool CheckGameOver() {
   // Five is tested before the full board: the stone that fills the last
   // point and completes five wins, as the rules say.
+  int winner = 0;
   if (FindFive()) {
-    int winner = OtherPlayer(currentPlayer);  // it has just moved
+    winner = OtherPlayer(currentPlayer);  // it has just moved
     char text[300];
     std::snprintf(text, sizeof text, "游戏结束，%s方胜，开始新游戏!!!",
                   PieceColourName(winner == 1 ? piece1 : piece2));
@@ -108,6 +110,7 @@ bool CheckGameOver() {
   } else {
     return false;
   }
+  OnGameFinished(winner);
   if (gameMode == MODE_NETWORK && netRole == ROLE_HOST) NetworkSendGameOver();
   gameOver = 1;
   return true;

@@ -6,6 +6,7 @@
 #include "core/game.h"
 #include "net/net_game.h"
 #include "ui/game_state.h"
+#include "ui/settings.h"
 #include "ui/sprites.h"
 
 namespace {
@@ -84,6 +85,8 @@ void ChooseStone(HWND window, POINT p, WPARAM keyFlags) {
 
 void ReturnToBoard(HWND window) {
   if (addressBox != nullptr) CloseAddressBox();
+  // Every setting is made on the options screen: keep them as it is left.
+  if (screen == SCREEN_OPTIONS) SaveSettings();
   screen = SCREEN_BOARD;
   InvalidateAll(window);
   PlayClick();
@@ -141,6 +144,15 @@ void OnMouseDown(HWND window, WPARAM keyFlags) {
   if (screen == SCREEN_BOARD) OnBoardScreen(window, p, keyFlags);
   if (screen == SCREEN_OPTIONS) OnOptionsScreen(window, p, keyFlags);
   if (screen == SCREEN_HELP) OnHelpScreen(window);
+}
+
+void LeaveOptionsOrHelp(HWND window) {
+  if (screen == SCREEN_OPTIONS) {
+    ReturnToBoard(window);
+  } else if (screen == SCREEN_HELP) {
+    ReturnToBoard(window);
+    KillTimer(window, TIMER_SCROLL);
+  }
 }
 
 void CreateAddressBox() {

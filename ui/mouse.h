@@ -7,6 +7,8 @@
 
 // One press of the left or right button; keyFlags is the message's wParam.
 void OnMouseDown(HWND window, WPARAM keyFlags);
+// Esc or the Return button: from the options or help screen back to the board.
+void LeaveOptionsOrHelp(HWND window);
 // Opens the host address box with the text of hostAddress. Only when none is open.
 void CreateAddressBox();
 // Keeps the box's text in hostAddress and closes the box. Only when one is open.

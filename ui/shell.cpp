@@ -8,9 +8,11 @@
 #include "core/master.h"
 #include "net/net_comm.h"
 #include "net/net_game.h"
+#include "ui/finished_game.h"
 #include "ui/game_state.h"
 #include "ui/mouse.h"
 #include "ui/panel.h"
+#include "ui/settings.h"
 #include "ui/sprites.h"
 
 namespace {
@@ -21,6 +23,12 @@ constexpr int MAIN_WIDTH = 650;
 constexpr int MAIN_HEIGHT = 517;
 constexpr int ICON_ID = 107;
 constexpr int CURSOR_ID = 129;
+
+// Help text scrolled by hand: a line of text for an arrow key or a notch of
+// the wheel, the window's height less a line for a page.
+constexpr int HELP_LINE_ROWS = 28;
+constexpr int HELP_PAGE_ROWS = 235 - HELP_LINE_ROWS;
+constexpr int HELP_WHEEL_LINES = 3;
 
 constexpr COLORREF ADDRESS_BACK = RGB(231, 89, 237);
 constexpr COLORREF ADDRESS_TEXT = RGB(255, 255, 0);
@@ -48,6 +56,10 @@ void OnCreate(HWND window) {
   LoadSprites(window);
 
   NewGame();
+  // The remembered settings take the place of the start-up values once the
+  // first game has begun, so that a remembered network mode waits for Start
+  // as it does when chosen on the options screen.
+  LoadSettings();
   RegisterPanelClass();
   CreatePanel(window);
 }
@@ -59,6 +71,7 @@ void OnCommand(HWND window, WPARAM command) {
       if (gameMode == MODE_NETWORK && netConnected == 1) {
         LeaveNetworkGame();
       } else {
+        ForgetFinishedGame();
         NewGame();
         if (panelShown) HidePanel();
       }
@@ -138,10 +151,53 @@ void OnTimer(HWND window, WPARAM id) {
   }
 }
 
+void ScrollHelp(HWND window, int rows) {
+  if (screen != SCREEN_HELP) return;
+  helpScroll += rows;
+  if (helpScroll < 0) helpScroll = 0;
+  if (helpScroll > HELP_SCROLL_MAX) helpScroll = HELP_SCROLL_MAX;
+  InvalidateRect(window, &HELP_VIEW, FALSE);
+}
+
+// Keys beyond Enter: each does what a button of the screen that shows does.
+void OnShortcutKey(HWND window, WPARAM key) {
+  bool control = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
+  bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
+  switch (key) {
+    case VK_ESCAPE:
+      LeaveOptionsOrHelp(window);
+      break;
+    case VK_F2:  // Start
+      if (screen == SCREEN_BOARD && !control && !shift) {
+        SendMessageA(window, WM_COMMAND, CMD_START, 0);
+        InvalidateRect(window, nullptr, FALSE);
+      }
+      break;
+    case 'Z':  // Ctrl+Z: the right button's take-back
+      if (screen == SCREEN_BOARD && control && !shift && historyLen > 0) RequestUndo();
+      break;
+    case VK_UP: ScrollHelp(window, -HELP_LINE_ROWS); break;
+    case VK_DOWN: ScrollHelp(window, HELP_LINE_ROWS); break;
+    case VK_PRIOR: ScrollHelp(window, -HELP_PAGE_ROWS); break;
+    case VK_NEXT: ScrollHelp(window, HELP_PAGE_ROWS); break;
+    case VK_HOME: ScrollHelp(window, -HELP_SCROLL_MAX); break;
+    case VK_END: ScrollHelp(window, HELP_SCROLL_MAX); break;
+  }
+}
+
 void OnKeyDown(HWND window, WPARAM key) {
-  if (key != VK_RETURN) return;
+  if (key != VK_RETURN) {
+    OnShortcutKey(window, key);
+    return;
+  }
   if (!panelShown) ShowPanel(nullptr);
   SetTimer(window, TIMER_PANEL, PANEL_PERIOD, nullptr);
+}
+
+// A notch away from the user shows the text above.
+void OnMouseWheel(HWND window, WPARAM wParam) {
+  int delta = GET_WHEEL_DELTA_WPARAM(wParam);
+  ScrollHelp(window, -delta * HELP_WHEEL_LINES * HELP_LINE_ROWS / WHEEL_DELTA);
 }
 
 LRESULT OnAddressColour(HDC dc) {
@@ -166,6 +222,11 @@ void OnDestroy(HWND window) {
   KillTimer(window, TIMER_TICKER);
   // The leave notice goes out before the process ends.
   if (gameMode == MODE_NETWORK && netConnected == 1) LeaveNetworkGame();
+  // Closed on the options screen: its settings are kept as on Return.
+  if (screen == SCREEN_OPTIONS) {
+    if (addressBox != nullptr) GetWindowTextA(addressBox, hostAddress, TEXT_SIZE);
+    SaveSettings();
+  }
   PostQuitMessage(0);
 }
 
@@ -211,12 +272,17 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
       return 0;
     case WM_COMMAND:
       OnCommand(window, wParam);
+      RefreshFinishedGame();
       return 0;
     case WM_TIMER:
       OnTimer(window, wParam);
       return 0;
     case WM_KEYDOWN:
       OnKeyDown(window, wParam);
+      RefreshFinishedGame();
+      return 0;
+    case WM_MOUSEWHEEL:
+      OnMouseWheel(window, wParam);
       return 0;
     case WM_CTLCOLOREDIT:
       return OnAddressColour(reinterpret_cast<HDC>(wParam));
@@ -239,6 +305,7 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     case WM_RBUTTONDOWN:
       OnMouseDown(window, wParam);
       SetFocus(window);
+      RefreshFinishedGame();
       return 0;
     default:
       break;
@@ -253,10 +320,12 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
   }
   if (message == WM_MASTER_MOVE) {
     OnMasterMove(wParam, lParam);
+    RefreshFinishedGame();
     return 0;
   }
   if (message == WM_NET_PACKET) {
     ApplyNetPacket(reinterpret_cast<const NetPacket *>(wParam), static_cast<int>(lParam));
+    RefreshFinishedGame();
     return 0;
   }
   return DefWindowProcA(window, message, wParam, lParam);

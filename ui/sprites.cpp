@@ -2,6 +2,7 @@
 #include "ui/sprites.h"
 
 #include "image/png_resource.h"
+#include "ui/finished_game.h"
 #include "ui/game_state.h"
 
 Sprite spriteTable[SPRITE_COUNT] = {
@@ -166,10 +167,28 @@ static void BlitMasked(HDC target, int x, int y, int width, int height, int pict
   BitBlt(target, x, y, width, height, spriteTable[picture].dc, sourceX, 0, SRCAND);
 }
 
+// A white square with a red heart on each stone of the winning line: one
+// of the two shows on a stone of any colour.
+static void DrawWinningLine(HDC target) {
+  if (!finishedGame.kept || finishedGame.lineLength < 5) return;
+  HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
+  HBRUSH red = CreateSolidBrush(WIN_MARK_COLOUR);
+  for (int i = 0; i < finishedGame.lineLength; ++i) {
+    int cx = 43 + 28 * finishedGame.line[i][0], cy = 77 + 28 * finishedGame.line[i][1];
+    RECT outer{cx - 4, cy - 4, cx + 5, cy + 5}, inner{cx - 2, cy - 2, cx + 3, cy + 3};
+    FillRect(target, &outer, white);
+    FillRect(target, &inner, red);
+  }
+  DeleteObject(white);
+  DeleteObject(red);
+}
+
 void DrawStones(HDC target) {
+  // After an end the ended position stays until the next game's first stone.
+  const BYTE *stones = ShowingFinishedPosition() ? finishedGame.board : board;
   for (int x = 0; x < BOARD_SIZE; ++x) {
     for (int y = 0; y < BOARD_SIZE; ++y) {
-      int v = board[y * BOARD_SIZE + x];
+      int v = stones[y * BOARD_SIZE + x];
       if (v == 0) continue;
       if (lastStoneShown == 0 && x == lastMoveX && y == lastMoveY) continue;
       int picture = v == 1 ? piece1 : piece2;
@@ -177,6 +196,7 @@ void DrawStones(HDC target) {
                  (picture - 1) * STONE_SIZE);
     }
   }
+  DrawWinningLine(target);
 }
 
 void DrawSelectionFrame(HDC target, int frame) {

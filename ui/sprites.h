@@ -72,6 +72,8 @@ constexpr int HELP_SCROLL_MAX = 2220;
 constexpr int PALETTE_PITCH_X = 36;
 constexpr int PALETTE_PITCH_Y = 35;
 constexpr int STONE_SIZE = 25;
+// The heart of the mark on each stone of a winning line.
+constexpr COLORREF WIN_MARK_COLOUR = RGB(230, 20, 20);
 
 extern Sprite spriteTable[SPRITE_COUNT];
 // The name of each sprite's PNG resource.

@@ -1,8 +1,11 @@
 #include "window_fixture.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
+#include "ui/finished_game.h"
 #include "ui/game_state.h"
 #include "ui/panel.h"
 #include "ui/shell.h"
@@ -26,10 +29,18 @@ void ResetSettings() {
   panelShown = 0;
   helpScroll = 0;
   for (Sprite &s : spriteTable) s.hover = 0;
+  finishedGame = FinishedGame();
+  recordsFolder.clear();
 }
 }  // namespace
 
 void GameWindow::SetUp() {
+  // Each test has a configuration folder of its own, empty: the game keeps
+  // its settings and records there, never in the user's.
+  char folder[] = "/tmp/gomoku-ui-test-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  configFolder = folder;
+  setenv("XDG_CONFIG_HOME", folder, 1);
   ResetSettings();
   clockSeconds = FixedClock;
   testsupport::ClearQuit();
@@ -45,6 +56,8 @@ void GameWindow::TearDown() {
   testsupport::PumpPending();
   testsupport::ClearQuit();
   testsupport::UseManualClock(false);
+  std::error_code error;
+  std::filesystem::remove_all(configFolder, error);
 }
 
 void GameWindow::Click(int x, int y, testsupport::MouseButton button) {
@@ -117,6 +130,21 @@ bool GameWindow::ShowsBareBoard(const testsupport::Image &image, int x, int y) {
     }
   }
   return true;
+}
+
+bool GameWindow::ShowsWinMark(const testsupport::Image &image, int x, int y) {
+  int cx = 43 + 28 * x, cy = 77 + 28 * y;
+  for (int j = -2; j <= 2; ++j)
+    for (int i = -2; i <= 2; ++i)
+      if (image.At(cx + i, cy + j) != WIN_MARK_COLOUR) return false;
+  return image.At(cx - 4, cy) == RGB(255, 255, 255) && image.At(cx + 4, cy + 4) == RGB(255, 255, 255);
+}
+
+bool GameWindow::InWinningLine(int x, int y) {
+  if (!finishedGame.kept) return false;
+  for (int i = 0; i < finishedGame.lineLength; ++i)
+    if (finishedGame.line[i][0] == x && finishedGame.line[i][1] == y) return true;
+  return false;
 }
 
 bool GameWindow::ShowsBackground(const testsupport::Image &image, RECT r) {

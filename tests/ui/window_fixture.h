@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "platform.h"
 #include "test_support.h"
 
@@ -36,12 +38,19 @@ class GameWindow : public ::testing::Test {
   // The 25 x 25 stone of point (x, y) shows stone picture p / the bare board.
   bool ShowsStone(const testsupport::Image &image, int x, int y, int picture);
   bool ShowsBareBoard(const testsupport::Image &image, int x, int y);
+  // The mark of a winning line on point (x, y), and whether the point is one
+  // of the line that the game keeps.
+  bool ShowsWinMark(const testsupport::Image &image, int x, int y);
+  static bool InWinningLine(int x, int y);
   // The rectangle shows the background picture only.
   bool ShowsBackground(const testsupport::Image &image, RECT r);
   // A masked picture (frame or stone) drawn with its top-left corner at (x, y).
   bool ShowsMasked(const testsupport::Image &image, int picture, int mask, int x, int y);
   // The text of an edit box.
   static std::string Text(HWND box);
+
+  // The test's own configuration folder ($XDG_CONFIG_HOME).
+  std::string configFolder;
 };
 
 }  // namespace uitest

@@ -43,14 +43,16 @@ class Window : public GameWindow {
   }
 
   // Every stone on the board shows its player's picture, apart from the
-  // points the panel covers.
+  // points the panel covers; the stones of a winning line carry its mark.
   void ExpectStonesPainted() {
     testsupport::Image image = Shot();
     for (int y = 0; y < BOARD_SIZE; ++y) {
       for (int x = 0; x < BOARD_SIZE; ++x) {
         if (panelShown && 65 + 28 * y + STONE_SIZE > 408 && 31 + 28 * x < 457) continue;
         int v = board[y * BOARD_SIZE + x];
-        if (v == 0)
+        if (InWinningLine(x, y))
+          EXPECT_TRUE(ShowsWinMark(image, x, y)) << "point " << x << "," << y;
+        else if (v == 0)
           EXPECT_TRUE(ShowsBareBoard(image, x, y)) << "point " << x << "," << y;
         else
           EXPECT_TRUE(ShowsStone(image, x, y, v == 1 ? piece1 : piece2)) << "point " << x << "," << y;
