@@ -1,0 +1,189 @@
+// The endpoint as a client: one link to a relay, read on a thread of its
+// own that hands whole packets to the handler.
+#include <cstring>
+
+#include "net/net_comm_internal.h"
+
+namespace {
+
+const char *const LINK_LOST_TEXT = "网络连接错误，网络连接关闭!!!";
+
+// Makes a packet from the relay safe to hand to the game: texts end inside
+// data and moves name a point of the board. A link-lost notice is the
+// reader's own word for its link ending; one that arrives in a packet means
+// nothing. Histories go to the game as they came: it alone decides whether
+// one fits its board, and ignores it whole if not. False drops the packet.
+bool PrepareForHandler(NetPacket *packet) {
+  TerminatePacketText(packet);
+  if (packet->type == PKT_LINK_LOST) return false;
+  if (packet->type == PKT_MOVE) {
+    return packet->x >= 0 && packet->x < NET_BOARD_SIZE && packet->y >= 0 && packet->y < NET_BOARD_SIZE;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool NetComm::Connect(const char *name, int connectPort) {
+  Close();
+  stop = 0;
+  if (!name) name = "";
+
+  failure = NET_OK;
+  SOCKET link = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  if (link == INVALID_SOCKET) {
+    SetStatus("socket() failed");
+    failure = NET_FAIL_SOCKET;
+    return false;
+  }
+  if (gethostname(hostName, HOST_NAME_SIZE) == SOCKET_ERROR) hostName[0] = '\0';
+  hostName[HOST_NAME_SIZE - 1] = '\0';
+  hostent *host = gethostbyname(name);
+  if (!host || host->h_length != 4 || !host->h_addr_list[0]) {
+    SetStatus("%d is the error. Make sure '%s' is listed in the hosts file.", WSAGetLastError(), name);
+    failure = NET_FAIL_RESOLVE;
+    closesocket(link);
+    return false;
+  }
+  sockaddr_in address;
+  std::memset(&address, 0, sizeof address);
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<u_short>(connectPort));
+  std::memcpy(&address.sin_addr.s_addr, host->h_addr_list[0], 4);
+  if (connect(link, reinterpret_cast<sockaddr *>(&address), sizeof address) == SOCKET_ERROR) {
+    closesocket(link);
+    SetStatus("connect() failed");
+    failure = NET_FAIL_CONNECT;
+    return false;
+  }
+  SetStatus("Connect() Success");
+  NoDelay(link);
+
+  auto *run = new ClientRun;
+  run->link = link;
+  run->handler = handler;
+  run->owner = this;
+  // Without a wake pair, Close still shuts the link down, which wakes the
+  // reader where the system does so.
+  MakeWakePair(&run->wake);
+  run->references = 2;
+  HANDLE thread = CreateThread(nullptr, 0, ClientLoop, run, 0, nullptr);
+  if (thread) {
+    // Never waited for: the reader may be waiting for the UI thread.
+    CloseHandle(thread);
+  } else {
+    run->references = 1;
+    MessageBoxA(nullptr, "客户线程创建错误!!!", WINDOW_TITLE, MB_OK | MB_ICONERROR);
+  }
+  EnterCriticalSection(&lock);
+  clientRun = run;
+  LeaveCriticalSection(&lock);
+  sock = link;
+  active = 1;
+  return true;
+}
+
+DWORD WINAPI NetComm::ClientLoop(LPVOID parameter) {
+  auto *run = static_cast<ClientRun *>(parameter);
+  PacketAssembler assembler;
+  BYTE buffer[NET_READ_SIZE];
+  bool ended = false;
+  while (!ended && !run->closed) {
+    bool ready = false;
+    int rc = WaitReadable(run->link, &run->wake, &ready);
+    if (run->closed) break;
+    int n;
+    if (rc == SOCKET_ERROR) {
+      EnterCriticalSection(&run->linkLock);
+      if (!run->closed && run->owner)
+        run->owner->SetStatus("Socket %d Read Statu Error ", static_cast<int>(run->link));
+      LeaveCriticalSection(&run->linkLock);
+      n = SOCKET_ERROR;
+    } else {
+      if (!ready) continue;
+      n = recv(run->link, reinterpret_cast<char *>(buffer), NET_READ_SIZE, 0);
+    }
+    if (n <= 0) {
+      // The game learns that its link has gone, however it went.
+      NetPacket lost;
+      MakeTextPacket(&lost, PKT_LINK_LOST, LINK_LOST_TEXT);
+      if (!run->closed && run->handler) run->handler(&lost, NET_PACKET_SIZE);
+      break;
+    }
+    int used = 0;
+    while (!ended && used < n) {
+      used += assembler.Feed(buffer + used, n - used);
+      NetPacket packet;
+      while (!ended && assembler.Next(&packet)) {
+        if (!PrepareForHandler(&packet)) continue;
+        if (run->closed) {
+          ended = true;
+          break;
+        }
+        // A delivery that began before Stop does not count as the one
+        // further packet.
+        bool lastOne = run->stopRequested;
+        if (run->handler) run->handler(&packet, NET_PACKET_SIZE);
+        if (lastOne) ended = true;
+      }
+    }
+    Sleep(0);
+  }
+  run->CloseLink();
+  run->Release();
+  return 0;
+}
+
+bool NetComm::Stop() {
+  EnterCriticalSection(&lock);
+  ClientRun *run = clientRun;
+  LeaveCriticalSection(&lock);
+  if (run) run->stopRequested = true;
+  // A relay has no "one more packet" to wait for: stopping it closes it.
+  if (relayRun) CloseRelay();
+  stop = 1;
+  active = 0;
+  return true;
+}
+
+bool NetComm::Send(const char *bytes, int length) {
+  if (!bytes || length <= 0) return true;
+  EnterCriticalSection(&lock);
+  ClientRun *run = clientRun;
+  if (run) run->references++;
+  LeaveCriticalSection(&lock);
+  if (!run) return true;
+  EnterCriticalSection(&run->linkLock);
+  if (!run->linkClosed && !run->closed) SendAll(run->link, bytes, length);
+  LeaveCriticalSection(&run->linkLock);
+  run->Release();
+  return true;
+}
+
+bool NetComm::SendPacket(const NetPacket *packet) {
+  BYTE wire[NET_PACKET_SIZE];
+  EncodePacket(packet, wire);
+  return Send(reinterpret_cast<const char *>(wire), NET_PACKET_SIZE);
+}
+
+bool NetComm::Deliver(NetPacket *packet, int length) {
+  if (handler) handler(packet, length);
+  return true;
+}
+
+void NetComm::CloseClient() {
+  EnterCriticalSection(&lock);
+  ClientRun *run = clientRun;
+  clientRun = nullptr;
+  LeaveCriticalSection(&lock);
+  if (!run) return;
+  EnterCriticalSection(&run->linkLock);
+  run->closed = true;
+  run->owner = nullptr;
+  // Shutting down, not closing: the number stays the reader's until it
+  // lets go, and the relay sees the link end at once.
+  if (!run->linkClosed) shutdown(run->link, SHUTDOWN_BOTH);
+  LeaveCriticalSection(&run->linkLock);
+  Wake(&run->wake);
+  run->Release();
+}

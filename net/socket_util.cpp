@@ -1,0 +1,98 @@
+// Socket helpers shared by the relay and the client.
+#include "net/socket_util.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+sockaddr_in LoopbackAddress(u_short portNetOrder) {
+  sockaddr_in address;
+  std::memset(&address, 0, sizeof address);
+  address.sin_family = AF_INET;
+  address.sin_port = portNetOrder;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  return address;
+}
+
+}  // namespace
+
+void CloseWakePair(WakePair *pair) {
+  if (pair->readEnd != INVALID_SOCKET) closesocket(pair->readEnd);
+  if (pair->writeEnd != INVALID_SOCKET) closesocket(pair->writeEnd);
+  pair->readEnd = pair->writeEnd = INVALID_SOCKET;
+}
+
+bool MakeWakePair(WakePair *pair) {
+  SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  if (listener == INVALID_SOCKET) return false;
+  sockaddr_in address = LoopbackAddress(0);
+  int length = sizeof address;
+  bool ok = bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 &&
+            listen(listener, 1) == 0 &&
+            getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length) == 0;
+  if (ok) {
+    pair->writeEnd = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    ok = pair->writeEnd != INVALID_SOCKET &&
+         connect(pair->writeEnd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+  }
+  sockaddr_in ours;
+  int oursLength = sizeof ours;
+  if (ok) ok = getsockname(pair->writeEnd, reinterpret_cast<sockaddr *>(&ours), &oursLength) == 0;
+  // Anyone on this machine could connect to the listener first; take only
+  // our own connection.
+  for (int tries = 0; ok && tries < 8 && pair->readEnd == INVALID_SOCKET; tries++) {
+    sockaddr_in peer;
+    int peerLength = sizeof peer;
+    SOCKET accepted = accept(listener, reinterpret_cast<sockaddr *>(&peer), &peerLength);
+    if (accepted == INVALID_SOCKET) {
+      ok = false;
+    } else if (peer.sin_port == ours.sin_port && peer.sin_addr.s_addr == ours.sin_addr.s_addr) {
+      pair->readEnd = accepted;
+    } else {
+      closesocket(accepted);
+    }
+  }
+  closesocket(listener);
+  if (!ok || pair->readEnd == INVALID_SOCKET) {
+    CloseWakePair(pair);
+    return false;
+  }
+  return true;
+}
+
+void Wake(const WakePair *pair) {
+  if (pair->writeEnd != INVALID_SOCKET) send(pair->writeEnd, "w", 1, 0);
+}
+
+int WaitReadable(SOCKET s, const WakePair *wake, bool *socketReady, long limitMs) {
+  fd_set readable;
+  FD_ZERO(&readable);
+  FD_SET(s, &readable);
+  if (wake->readEnd != INVALID_SOCKET) FD_SET(wake->readEnd, &readable);
+  timeval limit{limitMs / 1000, (limitMs % 1000) * 1000};
+  int rc = select(0, &readable, nullptr, nullptr, limitMs < 0 ? nullptr : &limit);
+  *socketReady = rc > 0 && FD_ISSET(s, &readable);
+  return rc;
+}
+
+void NoDelay(SOCKET s) {
+  BOOL on = TRUE;
+  setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char *>(&on), sizeof on);
+}
+
+bool SendAll(SOCKET s, const char *bytes, int length) {
+  while (length > 0) {
+    int sent = send(s, bytes, length, 0);
+    if (sent == SOCKET_ERROR || sent == 0) return false;
+    bytes += sent;
+    length -= sent;
+  }
+  return true;
+}
+
+void FormatAddress(char *out, size_t size, const sockaddr_in &address) {
+  const auto *bytes = reinterpret_cast<const BYTE *>(&address.sin_addr.s_addr);
+  std::snprintf(out, size, "%u.%u.%u.%u:%u", bytes[0], bytes[1], bytes[2], bytes[3],
+                static_cast<unsigned>(ntohs(address.sin_port)));
+}
