@@ -11,6 +11,18 @@
 
 const char *const WINDOW_TITLE = "澄川五子棋";
 
+RelayLimits GameRelayLimits() {
+  RelayLimits limits;
+  limits.rooms = false;
+  limits.maxConnections = 256;
+  limits.maxGames = 1;
+  limits.maxGameConnections = 256;
+  limits.helloMs = 5000;
+  limits.idleMs = 0;
+  limits.textsNeedHello = true;
+  return limits;
+}
+
 // ---- List ----
 
 List::List() : lastAdded(0), head(nullptr), count(0) {}
@@ -75,7 +87,12 @@ NetComm::NetComm(PacketHandler packetHandler)
       relayRun(nullptr),
       clientRun(nullptr),
       connectionLog(nullptr),
-      failure(NET_OK) {
+      failure(NET_OK),
+      limits(GameRelayLimits()) {
+  defaultRoom.name[0] = '\0';
+  defaultRoom.rules = &rules;
+  defaultRoom.lastActivity = 0;
+  ResetRelay(&defaultRoom.ownRules);
   InitializeCriticalSection(&lock);
   InitializeCriticalSection(&statusLock);
   status[0] = '\0';

@@ -83,6 +83,8 @@ enum NetFailure {
   NET_FAIL_CONNECT,      // nothing answered at the address
 };
 
+struct RelayRoom;
+
 // A relay's accepted connection.
 struct ListNode {
   SOCKET sock;
@@ -98,7 +100,33 @@ struct ListNode {
   int sentOfFirst = 0;
   int textTokens = TEXT_BURST;
   DWORD textRefilled = 0;
+  RelayRoom *room = nullptr;  // its game, from its first packet on
+  DWORD accepted = 0;         // when, for the hello deadline
+  DWORD lastHeard = 0;        // when it last sent a packet
 };
+
+// One game on a relay: its history and seats, and its connections.
+struct RelayRoom {
+  char name[ROOM_NAME_MAX + 1];
+  RelayState *rules;  // the default room's are the endpoint's own
+  RelayState ownRules;
+  std::vector<ListNode *> members;
+  DWORD lastActivity;  // when something was last forwarded here
+};
+
+// What one relay holds at most, and how long it waits. A game's own relay
+// serves the one game of its host; gomoku-relay many, by room name.
+struct RelayLimits {
+  bool rooms;              // games are kept apart by room names
+  int maxConnections;      // in all; more are answered with a refusal
+  int maxGames;            // rooms with connections at once
+  int maxGameConnections;  // players and watchers of one game
+  DWORD helloMs;           // a connection must say an admitted hello within this
+  DWORD idleMs;            // 0: never; else drop one that nothing passed for this long
+  bool textsNeedHello;     // texts only from connections that said an admitted hello
+};
+// The game's own relay: one game, a few seconds to say hello, no idling out.
+RelayLimits GameRelayLimits();
 
 // The relay's connections, in the order accepted. Guarded by the relay's
 // lock.
@@ -162,22 +190,40 @@ class NetComm {
   NetFailure LastFailure() const { return failure.load(); }
   void CopyRelayState(RelayState *out);
   // Receives one line for each connection the relay accepts, drops or
-  // closes (the relay tool logs them). Set it before Listen.
+  // closes and for each game that starts or ends (the relay tool logs
+  // them). Set it before Listen.
   void SetConnectionLog(void (*log)(const char *line)) { connectionLog = log; }
+  // Set before Listen.
+  void SetRelayLimits(const RelayLimits &newLimits) { limits = newLimits; }
+  // Games with at least one connection.
+  int GameCount();
+  // The state of the game in the room (the default room: ""); false if the
+  // room has no game.
+  bool CopyRoomState(const char *room, RelayState *out);
 
   // Records a status text, cut to fit.
   void SetStatus(const char *format, ...);
 
  private:
   static DWORD WINAPI FlushLoop(LPVOID parameter);
+  bool RelayFrom(ListNode *node, NetPacket *packet);
+  bool EnterRoom(ListNode *node, const char *name);
+  void Refuse(ListNode *node, const char *text, const char *why);
+  void Forward(RelayRoom *room, const BYTE *wire, ListNode *watcherHello);
+  RelayRoom *FindRoom(const char *name);
+  int GameCountLocked() const;
+  void LeaveRoom(ListNode *node);
+  void FreeRooms();
+  long NextDeadline(ListNode *node);
+  bool CheckDeadlines(ListNode *node);
   bool Enqueue(ListNode *node, const BYTE *wire);
   bool FlushNode(ListNode *node);
   void FlushBeforeClosing();
   bool TakeTextToken(ListNode *node);
-  bool HandleBytes(RelayRun *run, SOCKET connection, PacketAssembler *assembler, const BYTE *bytes, int length);
-  void DrainConnection(RelayRun *run, SOCKET connection, PacketAssembler *assembler);
+  bool HandleBytes(RelayRun *run, ListNode *node, PacketAssembler *assembler, const BYTE *bytes, int length);
+  void DrainConnection(RelayRun *run, ListNode *node, PacketAssembler *assembler);
   void DropConnection(SOCKET connection, const char *why);
-  void EndConnection(SOCKET connection);
+  void EndConnection(ListNode *node);
   void Log(const char *format, ...);
   void CloseRelay();
   void CloseClient();
@@ -199,4 +245,7 @@ class NetComm {
   ClientRun *clientRun;
   void (*connectionLog)(const char *line);
   std::atomic<NetFailure> failure;
+  RelayLimits limits;
+  RelayRoom defaultRoom;              // the endpoint's rules; always there
+  std::vector<RelayRoom *> rooms;     // named rooms with connections
 };

@@ -74,7 +74,7 @@ struct ClientRun {
 struct PeerStart {
   NetComm *comm;
   RelayRun *run;
-  SOCKET connection;
+  ListNode *node;
 };
 
 struct AcceptStart {

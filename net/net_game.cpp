@@ -5,10 +5,12 @@
 
 #include "core/game.h"
 #include "core/rules.h"
+#include "net/address.h"
 #include "net/net_comm.h"
 #include "ui/game_state.h"
 
 int netGamePort = GAME_PORT;
+char relayAddress[200] = "";
 
 namespace {
 
@@ -53,6 +55,12 @@ void ExplainFailure(NetComm *endpoint, const char *address, int port) {
   PostMessage(mainWindow, WM_PANEL_SHOW, reinterpret_cast<WPARAM>(failureText), 0);
 }
 
+void ExplainBadAddress(const char *typed) {
+  std::snprintf(failureText, sizeof failureText,
+                "地址 %.100s 无效。请输入主机名或地址，可在后面加“:端口”和“/房间名”。", typed);
+  PostMessage(mainWindow, WM_PANEL_SHOW, reinterpret_cast<WPARAM>(failureText), 0);
+}
+
 bool IsPlayer() { return netRole == ROLE_HOST || netRole == ROLE_GUEST; }
 
 void SendText(int type, const char *format, const char *name) {
@@ -63,7 +71,44 @@ void SendText(int type, const char *format, const char *name) {
   client->SendPacket(&packet);
 }
 
+// Connects to the relay at the address typed and names the room, if any.
+bool ConnectTo(const char *typed) {
+  GameAddress address;
+  if (!ParseGameAddress(typed, netGamePort, &address)) {
+    ExplainBadAddress(typed);
+    return false;
+  }
+  if (!client->Connect(address.host, address.port)) {
+    ExplainFailure(client, address.host, address.port);
+    return false;
+  }
+  if (address.room[0]) {
+    NetPacket join;
+    MakeTextPacket(&join, PKT_JOIN_ROOM, address.room);
+    client->SendPacket(&join);
+  }
+  return true;
+}
+
+// An empty box, or this machine's own name, hosts here.
+bool HostsHere(const char *typed) {
+  GameAddress address;
+  if (!ParseGameAddress(typed, netGamePort, &address)) return typed[strspn(typed, " \t")] == '\0';
+  if (address.room[0] || address.port != netGamePort) return false;
+  char own[200] = "";
+  gethostname(own, sizeof own - 1);
+  return std::strcmp(address.host, own) == 0 || std::strcmp(address.host, "localhost") == 0 ||
+         std::strcmp(address.host, "127.0.0.1") == 0;
+}
+
 bool StartHosting() {
+  if (!HostsHere(relayAddress)) {
+    // The game is held at a gomoku-relay: the host only says its hello there.
+    if (!ConnectTo(relayAddress)) return false;
+    std::snprintf(ownHostName, sizeof ownHostName, "%s", client->HostName());
+    SendText(PKT_HOST_HELLO, "服务器创建成功, 服务器名称是:%s ", client->HostName());
+    return true;
+  }
   if (!relay->Listen(netGamePort)) {
     ExplainFailure(relay, "", netGamePort);
     return false;
@@ -84,10 +129,7 @@ bool StartHosting() {
 }
 
 bool Join(int helloType, const char *helloFormat) {
-  if (!client->Connect(hostAddress, netGamePort)) {
-    ExplainFailure(client, hostAddress, netGamePort);
-    return false;
-  }
+  if (!ConnectTo(hostAddress)) return false;
   SendText(helloType, helloFormat, client->HostName());
   return true;
 }

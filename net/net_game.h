@@ -11,6 +11,11 @@ struct NetPacket;
 // the game's own port so that they can run beside a real game.
 extern int netGamePort;
 
+// The host's address box: empty (or this machine's own name) hosts on this
+// machine; any other address names a gomoku-relay where the game is held,
+// as "host[:port][/room]". Guests and watchers type the same address.
+extern char relayAddress[200];
+
 // NewGame's network step: in network mode, start or join a game when none
 // is running, then give the turn to the host.
 void NetworkStartGame();

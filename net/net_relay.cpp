@@ -8,6 +8,7 @@
 // listed only after their threads have ended. Other threads only shut a
 // socket down, which wakes its reader without freeing the number.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "net/net_comm_internal.h"
@@ -22,6 +23,26 @@ constexpr DWORD DRAIN_LIMIT_MS = 250;
 // How long a closing relay waits for slow connections to take what is
 // queued for them.
 constexpr DWORD CLOSE_FLUSH_LIMIT_MS = 500;
+
+constexpr int LISTEN_BACKLOG = 128;
+// Texts for a connection that the relay lets go, shown in its panel.
+const char *const SERVER_FULL_TEXT = "服务器的连接已满，请稍后再试。";
+const char *const GAME_FULL_TEXT = "这局游戏的观战者已满，请稍后再试。";
+const char *const GAMES_FULL_TEXT = "服务器上同时进行的游戏已满，请稍后再试。";
+const char *const NO_HELLO_TEXT = "连接后没有及时说明身份，连接已关闭。";
+const char *const IDLE_TEXT = "长时间没有动静，连接已关闭。";
+const char *const BAD_ROOM_TEXT = "房间名无效：最多 32 个字节，不能有空格和“/”。";
+const char *const NO_ROOMS_TEXT = "这台主机只开一局游戏，地址中不能带房间名。";
+
+// Sent once, without waiting, to a connection that is closed at once.
+void SendRefusal(SOCKET connection, const char *text) {
+  NetPacket packet;
+  MakeTextPacket(&packet, PKT_TEXT, text);
+  BYTE wire[NET_PACKET_SIZE];
+  EncodePacket(&packet, wire);
+  send(connection, reinterpret_cast<const char *>(wire), NET_PACKET_SIZE, 0);
+  shutdown(connection, SHUTDOWN_SEND);
+}
 
 }  // namespace
 
@@ -62,7 +83,9 @@ bool NetComm::Listen(int listenPort, const char *bindAddress) {
     return false;
   }
   SetStatus("bind Success");
-  if (listen(listener, 4) == SOCKET_ERROR) {
+  // A burst of joins (a class, a tournament) must not wait out the
+  // connect retries that a short queue would cause.
+  if (listen(listener, LISTEN_BACKLOG) == SOCKET_ERROR) {
     SetStatus("listen Erro WSAGetLastError: %d", WSAGetLastError());
     failure = NET_FAIL_BIND;
     closesocket(listener);
@@ -152,13 +175,25 @@ DWORD WINAPI NetComm::AcceptLoop(LPVOID parameter) {
     char where[32];
     FormatAddress(where, sizeof where, from);
     EnterCriticalSection(&comm->lock);
+    if (comm->peers->count >= comm->limits.maxConnections) {
+      // Past the limit the connection costs no thread: it is told why and
+      // closed at once.
+      comm->Log("refused connection from %s: %d connections are the most this relay holds", where,
+                comm->limits.maxConnections);
+      LeaveCriticalSection(&comm->lock);
+      SendRefusal(connection, SERVER_FULL_TEXT);
+      closesocket(connection);
+      continue;
+    }
     comm->peers->Add(connection);
+    ListNode *node = comm->peers->Find(connection);
+    node->accepted = node->lastHeard = GetTickCount();
     int count = comm->peers->count;
     comm->SetStatus("Accepted a connection %d !", count);
     comm->Log("accepted connection %u from %s (%d open)", static_cast<unsigned>(connection), where, count);
-    // The new reader is given its socket directly, so the next accept cannot
-    // overtake the hand-over.
-    auto *peerStart = new PeerStart{comm, run, connection};
+    // The new reader is given its connection directly, so the next accept
+    // cannot overtake the hand-over.
+    auto *peerStart = new PeerStart{comm, run, node};
     HANDLE thread = CreateThread(nullptr, RELAY_THREAD_STACK, PeerLoop, peerStart, STACK_IS_RESERVATION, nullptr);
     if (thread) {
       // Forget the handles of readers that have ended, so a long-running
@@ -195,36 +230,87 @@ DWORD WINAPI NetComm::PeerLoop(LPVOID parameter) {
   auto *start = static_cast<PeerStart *>(parameter);
   NetComm *comm = start->comm;
   RelayRun *run = start->run;
-  SOCKET connection = start->connection;
+  ListNode *node = start->node;  // stays listed until EndConnection below
+  SOCKET connection = node->sock;
   delete start;
 
   PacketAssembler assembler;
   BYTE buffer[NET_READ_SIZE];
   for (;;) {
     bool ready = false;
-    int rc = WaitReadable(connection, &run->wake, &ready);
+    EnterCriticalSection(&comm->lock);
+    long limit = comm->NextDeadline(node);
+    LeaveCriticalSection(&comm->lock);
+    int rc = WaitReadable(connection, &run->wake, &ready, limit);
     if (run->stop) {
       // Close closes the connection once every reader has relayed what had
       // arrived.
-      comm->DrainConnection(run, connection, &assembler);
+      comm->DrainConnection(run, node, &assembler);
       return 0;
     }
     if (rc == SOCKET_ERROR) {
       comm->SetStatus("Socket %d Read Statu Error ", static_cast<int>(connection));
       break;
     }
-    if (!ready) continue;
+    if (!ready) {
+      EnterCriticalSection(&comm->lock);
+      bool keep = comm->CheckDeadlines(node);
+      LeaveCriticalSection(&comm->lock);
+      if (!keep) break;
+      continue;
+    }
     int n = recv(connection, reinterpret_cast<char *>(buffer), NET_READ_SIZE, 0);
     if (n == SOCKET_ERROR && WSAGetLastError() == WSAEWOULDBLOCK) continue;
     if (n <= 0) break;
-    if (!comm->HandleBytes(run, connection, &assembler, buffer, n)) break;
+    if (!comm->HandleBytes(run, node, &assembler, buffer, n)) break;
     Sleep(0);
   }
-  comm->EndConnection(connection);
+  comm->EndConnection(node);
   return 0;
 }
 
-void NetComm::DrainConnection(RelayRun *run, SOCKET connection, PacketAssembler *assembler) {
+// With the lock held: how long the reader may wait before the connection's
+// hello or idle time runs out, in ms; -1 for no limit.
+long NetComm::NextDeadline(ListNode *node) {
+  DWORD now = GetTickCount();
+  long limit = -1;
+  if (!node->admitted && limits.helloMs > 0) {
+    DWORD spent = now - node->accepted;
+    limit = spent >= limits.helloMs ? 0 : static_cast<long>(limits.helloMs - spent);
+  }
+  if (limits.idleMs > 0) {
+    DWORD last = node->lastHeard;
+    if (node->room && static_cast<long>(node->room->lastActivity - last) > 0) last = node->room->lastActivity;
+    DWORD spent = now - last;
+    long idle = spent >= limits.idleMs ? 0 : static_cast<long>(limits.idleMs - spent);
+    if (limit < 0 || idle < limit) limit = idle;
+  }
+  // Woken a little late rather than early, so one wait is enough.
+  return limit < 0 ? -1 : limit + 5;
+}
+
+// With the lock held: refuses a connection whose hello or idle time has run
+// out. False if it has gone.
+bool NetComm::CheckDeadlines(ListNode *node) {
+  if (node->dropped) return false;
+  DWORD now = GetTickCount();
+  if (!node->admitted && limits.helloMs > 0 && now - node->accepted >= limits.helloMs) {
+    Refuse(node, NO_HELLO_TEXT, "said no hello in time");
+    return false;
+  }
+  if (limits.idleMs > 0) {
+    DWORD last = node->lastHeard;
+    if (node->room && static_cast<long>(node->room->lastActivity - last) > 0) last = node->room->lastActivity;
+    if (now - last >= limits.idleMs) {
+      Refuse(node, IDLE_TEXT, "idle");
+      return false;
+    }
+  }
+  return true;
+}
+
+void NetComm::DrainConnection(RelayRun *run, ListNode *node, PacketAssembler *assembler) {
+  SOCKET connection = node->sock;
   BYTE buffer[NET_READ_SIZE];
   DWORD begin = GetTickCount();
   while (GetTickCount() - begin < DRAIN_LIMIT_MS) {
@@ -235,22 +321,20 @@ void NetComm::DrainConnection(RelayRun *run, SOCKET connection, PacketAssembler 
     if (select(0, &readable, nullptr, nullptr, &quiet) <= 0) return;
     int n = recv(connection, reinterpret_cast<char *>(buffer), NET_READ_SIZE, 0);
     if (n == SOCKET_ERROR && WSAGetLastError() == WSAEWOULDBLOCK) continue;
-    if (n <= 0 || !HandleBytes(run, connection, assembler, buffer, n)) return;
+    if (n <= 0 || !HandleBytes(run, node, assembler, buffer, n)) return;
   }
 }
 
-bool NetComm::HandleBytes(RelayRun *, SOCKET connection, PacketAssembler *assembler, const BYTE *bytes,
-                          int length) {
+bool NetComm::HandleBytes(RelayRun *, ListNode *node, PacketAssembler *assembler, const BYTE *bytes, int length) {
   int used = 0;
   while (used < length) {
     used += assembler->Feed(bytes + used, length - used);
     NetPacket packet;
     while (assembler->Next(&packet)) {
       EnterCriticalSection(&lock);
-      Relay(&packet, NET_PACKET_SIZE, connection);
+      if (!node->dropped) RelayFrom(node, &packet);
       // Refused or dropped: what else it sent is not looked at.
-      ListNode *node = peers->Find(connection);
-      bool listed = node && !node->dropped;
+      bool listed = !node->dropped;
       LeaveCriticalSection(&lock);
       if (!listed) return false;
     }
@@ -260,13 +344,116 @@ bool NetComm::HandleBytes(RelayRun *, SOCKET connection, PacketAssembler *assemb
 
 // The reader's connection has ended or been refused: only now is its seat
 // free. Take it out and close it.
-void NetComm::EndConnection(SOCKET connection) {
+void NetComm::EndConnection(ListNode *node) {
+  SOCKET connection = node->sock;
   EnterCriticalSection(&lock);
-  ReleaseRelaySlot(&rules, connection);
+  LeaveRoom(node);
   if (peers->Remove(connection))
     Log("closed connection %u (%d open)", static_cast<unsigned>(connection), peers->count);
   LeaveCriticalSection(&lock);
   closesocket(connection);
+}
+
+// ---- Games ----
+
+RelayRoom *NetComm::FindRoom(const char *name) {
+  if (!*name) return &defaultRoom;
+  for (RelayRoom *room : rooms)
+    if (std::strcmp(room->name, name) == 0) return room;
+  return nullptr;
+}
+
+int NetComm::GameCountLocked() const {
+  return static_cast<int>(rooms.size()) + (defaultRoom.members.empty() ? 0 : 1);
+}
+
+int NetComm::GameCount() {
+  EnterCriticalSection(&lock);
+  int n = GameCountLocked();
+  LeaveCriticalSection(&lock);
+  return n;
+}
+
+bool NetComm::CopyRoomState(const char *name, RelayState *out) {
+  EnterCriticalSection(&lock);
+  RelayRoom *room = FindRoom(name ? name : "");
+  bool found = room && (room == &defaultRoom || !room->members.empty());
+  if (found) *out = *room->rules;
+  LeaveCriticalSection(&lock);
+  return found;
+}
+
+// With the lock held: the connection's first packet puts it in a game.
+// False if it was refused.
+bool NetComm::EnterRoom(ListNode *node, const char *name) {
+  RelayRoom *room = FindRoom(name);
+  if (room && static_cast<int>(room->members.size()) >= limits.maxGameConnections) {
+    Refuse(node, GAME_FULL_TEXT, "game full");
+    return false;
+  }
+  bool starts = !room || room->members.empty();
+  if (starts && GameCountLocked() >= limits.maxGames) {
+    Refuse(node, GAMES_FULL_TEXT, "too many games");
+    return false;
+  }
+  if (!room) {
+    room = new RelayRoom;
+    std::snprintf(room->name, sizeof room->name, "%s", name);
+    room->rules = &room->ownRules;
+    ResetRelay(room->rules);
+    rooms.push_back(room);
+  }
+  room->members.push_back(node);
+  node->room = room;
+  if (starts) {
+    room->lastActivity = GetTickCount();
+    Log("game \"%s\" started (%d games)", room->name, GameCountLocked());
+  }
+  return true;
+}
+
+// With the lock held: the connection leaves its game, freeing its seat; a
+// game without connections ends, and a named one is forgotten.
+void NetComm::LeaveRoom(ListNode *node) {
+  RelayRoom *room = node->room;
+  if (!room) return;
+  node->room = nullptr;
+  ReleaseRelaySlot(room->rules, node->sock);
+  std::vector<ListNode *> &members = room->members;
+  members.erase(std::remove(members.begin(), members.end(), node), members.end());
+  if (!members.empty()) return;
+  if (room == &defaultRoom) {
+    Log("game \"\" ended");
+    return;
+  }
+  Log("game \"%s\" ended", room->name);
+  rooms.erase(std::remove(rooms.begin(), rooms.end(), room), rooms.end());
+  delete room;
+}
+
+void NetComm::FreeRooms() {
+  for (RelayRoom *room : rooms) delete room;
+  rooms.clear();
+  defaultRoom.members.clear();
+  ResetRelay(&rules);
+}
+
+// With the lock held: tells the connection why (a text for its panel) and
+// lets it go.
+void NetComm::Refuse(ListNode *node, const char *text, const char *why) {
+  NetPacket packet;
+  MakeTextPacket(&packet, PKT_TEXT, text);
+  BYTE wire[NET_PACKET_SIZE];
+  EncodePacket(&packet, wire);
+  Enqueue(node, wire);
+  FlushNode(node);
+  if (!node->dropped) {
+    node->dropped = 1;
+    node->queue.clear();
+    // Only the sending side: what was said still reaches the peer.
+    shutdown(node->sock, SHUTDOWN_SEND);
+    Log("refused connection %u: %s", static_cast<unsigned>(node->sock), why);
+  }
 }
 
 // With the lock held. The connection gets nothing more; it stays listed,
@@ -397,37 +584,93 @@ void NetComm::FlushBeforeClosing() {
   }
 }
 
-bool NetComm::Relay(NetPacket *packet, int length, SOCKET connection) {
-  if (!Admit(packet, length, connection)) return false;
-  BYTE wire[NET_PACKET_SIZE];
-  EncodePacket(packet, wire);
-  return Broadcast(wire, NET_PACKET_SIZE);
+bool NetComm::Relay(NetPacket *packet, int, SOCKET connection) {
+  ListNode *node = peers->Find(connection);
+  return node && !node->dropped && RelayFrom(node, packet);
 }
 
 bool NetComm::Admit(NetPacket *packet, int, SOCKET connection) {
   ListNode *node = peers->Find(connection);
   if (!node || node->dropped) return false;
-  if (packet->type == PKT_TEXT && !TakeTextToken(node)) return false;
-  AdmitDecision decision = AdmitPacket(&rules, packet, connection, node->admitted != 0);
+  if (!node->room && !EnterRoom(node, "")) return false;
+  AdmitDecision decision = AdmitPacket(node->room->rules, packet, connection, node->admitted != 0);
   if (decision.action == ADMIT_REFUSE) {
     DropConnection(connection, "refused");
     return false;
-  }
-  if (decision.sendHistory) {
-    NetPacket history;
-    MakeHistoryPacket(&rules, &history);
-    BYTE wire[NET_PACKET_SIZE];
-    EncodePacket(&history, wire);
-    if (!Enqueue(node, wire)) return false;
   }
   if (decision.admitted) node->admitted = 1;
   return decision.action == ADMIT_FORWARD;
 }
 
+// With the lock held: the rules for one packet from the connection, and
+// what they send. True if it was forwarded.
+bool NetComm::RelayFrom(ListNode *node, NetPacket *packet) {
+  node->lastHeard = GetTickCount();
+  if (!node->room) {
+    if (packet->type == PKT_JOIN_ROOM) {
+      // Only a relay that serves many games has rooms; the game's own
+      // serves its host's game alone.
+      if (!IsValidRoomName(packet->data)) {
+        Refuse(node, BAD_ROOM_TEXT, "bad room name");
+      } else if (!limits.rooms) {
+        Refuse(node, NO_ROOMS_TEXT, "asked for a room where there are none");
+      } else if (EnterRoom(node, packet->data)) {
+        Log("connection %u joins game \"%s\"", static_cast<unsigned>(node->sock), packet->data);
+      }
+      return false;
+    }
+    if (!EnterRoom(node, "")) return false;
+  }
+  RelayRoom *room = node->room;
+  int type = packet->type;
+  // Only those who have said who they are may talk, and no faster than a
+  // person types.
+  if (type == PKT_TEXT && ((limits.textsNeedHello && !node->admitted) || !TakeTextToken(node))) return false;
+  bool wasAdmitted = node->admitted != 0;
+  AdmitDecision decision = AdmitPacket(room->rules, packet, node->sock, wasAdmitted);
+  if (decision.action == ADMIT_REFUSE) {
+    DropConnection(node->sock, "refused");
+    return false;
+  }
+  if (decision.sendHistory) {
+    NetPacket history;
+    MakeHistoryPacket(room->rules, &history);
+    BYTE wire[NET_PACKET_SIZE];
+    EncodePacket(&history, wire);
+    if (!Enqueue(node, wire)) return false;
+  }
+  if (decision.admitted) {
+    node->admitted = 1;
+    const char *role = type == PKT_HOST_HELLO ? "host" : type == PKT_GUEST_HELLO ? "guest" : "watcher";
+    Log("connection %u is the %s of game \"%s\"", static_cast<unsigned>(node->sock), role, room->name);
+  }
+  if (decision.action != ADMIT_FORWARD) return false;
+  room->lastActivity = GetTickCount();
+  BYTE wire[NET_PACKET_SIZE];
+  EncodePacket(packet, wire);
+  Forward(room, wire, type == PKT_WATCHER_HELLO && !wasAdmitted ? node : nullptr);
+  return true;
+}
+
+// With the lock held: to every admitted connection of the game. A watcher's
+// hello goes to the players and to the watcher itself only: the other
+// watchers need not hear of every watcher that comes, and with hundreds
+// of them the joining would cost each new one as much as all before it.
+void NetComm::Forward(RelayRoom *room, const BYTE *wire, ListNode *watcherHello) {
+  const RelayState *rules = room->rules;
+  for (size_t i = 0; i < room->members.size(); i++) {
+    ListNode *member = room->members[i];
+    if (!member->admitted) continue;
+    if (watcherHello && member != watcherHello && member->sock != rules->hostSocket &&
+        member->sock != rules->guestSocket)
+      continue;
+    Enqueue(member, wire);
+  }
+}
+
+// The game's own relay has one game; this is its forwarding.
 bool NetComm::Broadcast(const BYTE *bytes, int length) {
-  if (length != NET_PACKET_SIZE) return true;
-  for (ListNode *node = peers->head; node; node = node->next)
-    if (node->admitted) Enqueue(node, bytes);
+  if (length == NET_PACKET_SIZE) Forward(&defaultRoom, bytes, nullptr);
   return true;
 }
 
@@ -468,7 +711,7 @@ void NetComm::CloseRelay() {
     Log("closed connection %u (relay closing)", static_cast<unsigned>(node->sock));
   }
   peers->Clear();
-  ResetRelay(&rules);
+  FreeRooms();
   LeaveCriticalSection(&lock);
   CloseWakePair(&run->wake);
   CloseWakePair(&run->flushWake);

@@ -46,7 +46,17 @@ void MakeTextPacket(NetPacket *packet, int type, const char *text) {
 
 bool IsTextPacket(int type) {
   return type == PKT_LINK_LOST || type == PKT_HOST_HELLO || type == PKT_GUEST_HELLO ||
-         type == PKT_WATCHER_HELLO || type == PKT_TEXT;
+         type == PKT_WATCHER_HELLO || type == PKT_TEXT || type == PKT_JOIN_ROOM;
+}
+
+bool IsValidRoomName(const char *name) {
+  if (!name) return false;
+  int length = 0;
+  for (const char *c = name; *c; c++, length++) {
+    auto byte = static_cast<unsigned char>(*c);
+    if (length >= ROOM_NAME_MAX || byte <= ' ' || byte == 0x7f || byte == '/') return false;
+  }
+  return length > 0;
 }
 
 void TerminatePacketText(NetPacket *packet) {

@@ -25,7 +25,16 @@ enum PacketType {
   PKT_GUEST_HELLO = 6,    // data: the guest's greeting
   PKT_WATCHER_HELLO = 7,  // data: a watcher's greeting
   PKT_TEXT = 8,           // data: one line for the message panel
+  // A client of a relay that serves many games names its game's room in
+  // data before its hello. A relay that knows nothing of rooms ignores it
+  // as it ignores every type it does not know.
+  PKT_JOIN_ROOM = 9,
 };
+
+// A room name: 1..ROOM_NAME_MAX bytes, none of them a blank, a control
+// character or a '/'.
+constexpr int ROOM_NAME_MAX = 32;
+bool IsValidRoomName(const char *name);
 
 // The decoded record. Its layout happens to match the wire on a
 // little-endian machine, but nothing relies on that.

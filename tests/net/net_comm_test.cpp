@@ -475,6 +475,8 @@ TEST_F(RelayTest, HostileBytesHurtNobodyElse) {
   EXPECT_TRUE(hostile.WaitClosed());
   RawPeer noisy;
   ASSERT_TRUE(noisy.Connect(port));
+  ASSERT_TRUE(noisy.Send(PKT_WATCHER_HELLO, "noisy"));  // only those who said hello may talk
+  ExpectText(guest, "noisy");
   BYTE junk[NET_PACKET_SIZE * 3];
   for (size_t i = 0; i < sizeof junk; i++) junk[i] = static_cast<BYTE>(i * 131 + 7);
   ASSERT_TRUE(noisy.SendBytes(junk, sizeof junk));

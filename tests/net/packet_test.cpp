@@ -56,12 +56,12 @@ TEST(Packet, TextIsCutToFitWithItsTerminator) {
 }
 
 TEST(Packet, ReceivedTextIsEndedOnlyInTextTypes) {
-  for (int type = -1; type <= 9; type++) {
+  for (int type = -1; type <= 10; type++) {
     NetPacket packet;
     std::memset(&packet, 'z', sizeof packet);
     packet.type = type;
     TerminatePacketText(&packet);
-    bool text = type == PKT_LINK_LOST || (type >= PKT_HOST_HELLO && type <= PKT_TEXT);
+    bool text = type == PKT_LINK_LOST || (type >= PKT_HOST_HELLO && type <= PKT_JOIN_ROOM);
     EXPECT_EQ(text ? '\0' : 'z', packet.data[PACKET_TEXT_MAX]) << "type " << type;
   }
 }

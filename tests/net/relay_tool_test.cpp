@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "loopback.h"
 
@@ -19,16 +20,20 @@ namespace {
 
 class RelayProcess {
  public:
-  bool Start() {
+  // Starts it with the arguments (by default on any free port); its
+  // standard output and error are both read as Line()s.
+  bool Start(std::vector<std::string> arguments = {"--port", "0"}) {
     int fds[2];
     if (pipe(fds) != 0) return false;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
     posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
     posix_spawn_file_actions_addclose(&actions, fds[0]);
-    char *args[] = {const_cast<char *>(GOMOKU_RELAY_PATH), const_cast<char *>("--port"), const_cast<char *>("0"),
-                    nullptr};
-    int rc = posix_spawn(&pid, GOMOKU_RELAY_PATH, &actions, nullptr, args, environ);
+    std::vector<char *> args{const_cast<char *>(GOMOKU_RELAY_PATH)};
+    for (std::string &a : arguments) args.push_back(&a[0]);
+    args.push_back(nullptr);
+    int rc = posix_spawn(&pid, GOMOKU_RELAY_PATH, &actions, nullptr, args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
     if (rc != 0) return false;
@@ -40,6 +45,21 @@ class RelayProcess {
     char buffer[512];
     if (!std::fgets(buffer, sizeof buffer, log)) return "";
     return buffer;
+  }
+  // Reads lines until one holds the fragment; false at the end.
+  bool WaitLine(const std::string &fragment, std::string *all = nullptr) {
+    for (std::string line; !(line = Line()).empty();) {
+      if (all) *all += line;
+      if (line.find(fragment) != std::string::npos) return true;
+    }
+    return false;
+  }
+  // Waits for it to end by itself.
+  int Wait() {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    pid = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
   int Stop() {
     kill(pid, SIGTERM);
@@ -66,11 +86,13 @@ TEST(RelayTool, ServesPeersAndClosesCleanlyOnSigterm) {
 
   RawPeer host, guest;
   ASSERT_TRUE(host.Connect(port));
-  EXPECT_NE(std::string::npos, relay.Line().find("accepted connection"));
+  EXPECT_TRUE(relay.WaitLine("accepted connection"));
   ASSERT_TRUE(host.Send(PKT_HOST_HELLO, "host here "));
+  EXPECT_TRUE(relay.WaitLine("game \"\" started"));
   ASSERT_TRUE(guest.Connect(port));
-  EXPECT_NE(std::string::npos, relay.Line().find("accepted connection"));
+  EXPECT_TRUE(relay.WaitLine("accepted connection"));
   ASSERT_TRUE(guest.Send(PKT_GUEST_HELLO, "guest here "));
+  EXPECT_TRUE(relay.WaitLine("is the guest of game"));
   NetPacket packet;
   ASSERT_TRUE(guest.ReceiveType(PKT_TEXT, &packet));
   EXPECT_STREQ("guest here ", packet.data);
@@ -79,13 +101,49 @@ TEST(RelayTool, ServesPeersAndClosesCleanlyOnSigterm) {
   EXPECT_EQ(7, packet.x);
 
   guest.Close();
-  EXPECT_NE(std::string::npos, relay.Line().find("closed connection"));
+  EXPECT_TRUE(relay.WaitLine("closed connection"));
   EXPECT_EQ(0, relay.Stop());
   EXPECT_TRUE(host.WaitClosed());
   std::string rest, line;
   while (!(line = relay.Line()).empty()) rest += line;
   EXPECT_NE(std::string::npos, rest.find("closed connection")) << rest;
   EXPECT_NE(std::string::npos, rest.find("gomoku-relay: closed")) << rest;
+}
+
+TEST(RelayTool, AnswersHelpVersionAndBadOptionsAsToolsDo) {
+  struct Case {
+    std::vector<std::string> arguments;
+    int exitCode;
+    const char *says;
+  } cases[] = {
+      {{"--help"}, 0, "--max-connections N"},
+      {{"--version"}, 0, "gomoku-relay "},
+      {{"--frobnicate"}, 2, "unknown option: --frobnicate"},
+      {{"--port"}, 2, "missing value for: --port"},
+      {{"--port=65536"}, 2, "a port is a number from 0 to 65535, not: 65536"},
+      {{"--port", "x1"}, 2, "usage: gomoku-relay"},
+      {{"--max-games=0"}, 2, "not a number from 1 to 1000000"},
+  };
+  for (const Case &c : cases) {
+    RelayProcess relay;
+    ASSERT_TRUE(relay.Start(c.arguments));
+    std::string all;
+    EXPECT_TRUE(relay.WaitLine(c.says, &all)) << c.arguments[0] << ": " << all;
+    while (relay.WaitLine("\n", &all)) {
+    }
+    EXPECT_EQ(c.exitCode, relay.Wait()) << c.arguments[0];
+  }
+}
+
+TEST(RelayTool, SaysInASentenceThatItsPortIsTaken) {
+  RelayProcess first;
+  ASSERT_TRUE(first.Start());
+  int port = 0;
+  ASSERT_EQ(1, std::sscanf(first.Line().c_str(), "gomoku-relay: listening on all addresses port %d", &port));
+  RelayProcess second;
+  ASSERT_TRUE(second.Start({"--port=" + std::to_string(port)}));
+  EXPECT_TRUE(second.WaitLine("port " + std::to_string(port) + " is already in use"));
+  EXPECT_EQ(1, second.Wait());
 }
 
 }  // namespace

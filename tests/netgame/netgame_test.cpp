@@ -543,4 +543,49 @@ TEST_F(NetGameTest, AChatFloodCutsNoPlayerAndFreesNoSeat) {
   ASSERT_NO_FATAL_FAILURE(Play(host, {&host, &guest}, 14, 14, 1));
 }
 
+// Two games at once through one relay that serves many, each in its own
+// room: the hosts only say their hellos there, and the games never meet.
+TEST_F(NetGameTest, TwoGamesPlayThroughOneRelayInTheirOwnRooms) {
+  NetComm server(nullptr);
+  RelayLimits limits = GameRelayLimits();
+  limits.rooms = true;
+  limits.maxGames = 10;
+  server.SetRelayLimits(limits);
+  ASSERT_TRUE(server.Listen(0));
+  std::string at = "127.0.0.1:" + std::to_string(server.ListeningPort());
+
+  Peer hostOne("host", 1), hostTwo("host", 1), guestOne("guest", 1), guestTwo("guest", 1), watcher("watcher", 1);
+  hostOne.Send("relay " + at + "/one");
+  hostTwo.Send("relay " + at + "/two");
+  guestOne.Send("address " + at + "/one");
+  watcher.Send("address " + at + "/one");
+  guestTwo.Send("address " + at + "/two");
+  for (Peer *host : {&hostOne, &hostTwo}) {
+    ASSERT_TRUE(host->Ready());
+    host->Send("start");
+    State s;
+    ASSERT_TRUE(host->WaitState([](const State &st) { return st.connected == 1; }, &s));
+    EXPECT_EQ(s.relayPort, 0);  // no relay of its own
+    ASSERT_TRUE(host->WaitPanel("服务器创建成功, 服务器名称是:" + HostName() + " "));
+  }
+  JoinAsGuest(guestOne);
+  JoinAsGuest(guestTwo);
+  JoinAsWatcher(watcher);
+  EXPECT_EQ(server.GameCount(), 2);
+
+  ASSERT_NO_FATAL_FAILURE(Play(hostOne, {&hostOne, &guestOne, &watcher}, 7, 7, 1));
+  ASSERT_NO_FATAL_FAILURE(Play(hostTwo, {&hostTwo, &guestTwo}, 3, 3, 1));
+  ASSERT_NO_FATAL_FAILURE(Play(guestOne, {&hostOne, &guestOne, &watcher}, 8, 8, 2));
+  ASSERT_NO_FATAL_FAILURE(Play(guestTwo, {&hostTwo, &guestTwo}, 4, 4, 2));
+  State one = watcher.GetState(), two = hostTwo.GetState();
+  EXPECT_EQ(one.historyLen, 2);
+  EXPECT_EQ(two.historyLen, 2);
+  EXPECT_EQ(one.At(3, 3), 0);
+  EXPECT_EQ(two.At(7, 7), 0);
+
+  hostOne.Send("start");  // the host leaves; its game's others hear it
+  EXPECT_TRUE(guestOne.WaitPanel("服务器离开，服务器名称是: " + HostName()));
+  ASSERT_NO_FATAL_FAILURE(Play(hostTwo, {&hostTwo, &guestTwo}, 5, 5, 1));
+}
+
 }  // namespace

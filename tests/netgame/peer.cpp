@@ -3,7 +3,7 @@
 // received packets on its UI thread, as the game does. A test drives several
 // of these processes over loopback through their standard input:
 //
-//   role host|guest|watcher   address NAME   port N
+//   role host|guest|watcher   address NAME   relay ADDRESS   port N
 //   start   click X Y   undo   leave   text LINE   state   seats   quit
 //   panelms N   (each text then keeps the UI thread N ms, as the game's
 //               sliding panel does)
@@ -52,6 +52,8 @@ void RunCommand(const std::string &line) {
     netRole = rest == "host" ? ROLE_HOST : rest == "guest" ? ROLE_GUEST : ROLE_WATCHER;
   } else if (word == "address") {
     std::snprintf(hostAddress, sizeof hostAddress, "%s", rest.c_str());
+  } else if (word == "relay") {
+    std::snprintf(relayAddress, sizeof relayAddress, "%s", rest.c_str());
   } else if (word == "port") {
     netGamePort = std::stoi(rest);
   } else if (word == "start") {

@@ -73,6 +73,12 @@ class Chat : public GameWindow {
  protected:
   void SetUp() override {
     GameWindow::SetUp();
+    // The game's client here says no hello, so it hears nothing back; this
+    // relay forwards its texts all the same.
+    RelayLimits limits = GameRelayLimits();
+    limits.textsNeedHello = false;
+    limits.helloMs = 0;
+    testRelay.SetRelayLimits(limits);
     ASSERT_TRUE(testRelay.Listen(0, "127.0.0.1"));
     ASSERT_TRUE(client->Connect("127.0.0.1", testRelay.ListeningPort()));
     gameMode = MODE_NETWORK;
