@@ -26,6 +26,7 @@ struct RelayRun {
   HANDLE acceptThread = nullptr;
   HANDLE flushThread = nullptr;
   std::vector<HANDLE> peerThreads;  // guarded by the endpoint's lock
+  size_t pruneAt = 64;              // look for ended readers at this many
 };
 
 // One Connect: the link, its reader's flags and what the reader needs, so

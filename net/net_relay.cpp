@@ -24,7 +24,7 @@ constexpr DWORD DRAIN_LIMIT_MS = 250;
 // queued for them.
 constexpr DWORD CLOSE_FLUSH_LIMIT_MS = 500;
 
-constexpr int LISTEN_BACKLOG = 128;
+constexpr int LISTEN_BACKLOG = 1024;
 // Texts for a connection that the relay lets go, shown in its panel.
 const char *const SERVER_FULL_TEXT = "服务器的连接已满，请稍后再试。";
 const char *const GAME_FULL_TEXT = "这局游戏的观战者已满，请稍后再试。";
@@ -197,9 +197,10 @@ DWORD WINAPI NetComm::AcceptLoop(LPVOID parameter) {
     HANDLE thread = CreateThread(nullptr, RELAY_THREAD_STACK, PeerLoop, peerStart, STACK_IS_RESERVATION, nullptr);
     if (thread) {
       // Forget the handles of readers that have ended, so a long-running
-      // relay does not collect them.
+      // relay does not collect them; looked over only when their number has
+      // doubled, so an accept costs the same however many are connected.
       std::vector<HANDLE> &threads = run->peerThreads;
-      for (size_t i = 0; i < threads.size();) {
+      for (size_t i = threads.size() >= run->pruneAt ? 0 : threads.size(); i < threads.size();) {
         if (WaitForSingleObject(threads[i], 0) == WAIT_OBJECT_0) {
           CloseHandle(threads[i]);
           threads[i] = threads.back();
@@ -208,6 +209,7 @@ DWORD WINAPI NetComm::AcceptLoop(LPVOID parameter) {
           i++;
         }
       }
+      if (threads.size() >= run->pruneAt) run->pruneAt = std::max<size_t>(64, 2 * threads.size());
       threads.push_back(thread);
     } else {
       delete peerStart;
