@@ -5,6 +5,8 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
+
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -29,7 +31,7 @@ struct State {
 
 class Peer {
  public:
-  Peer(const char *role, int port) : child_({PEER_PATH}) {
+  Peer(const char *role, int port, const std::vector<std::string> &command = {PEER_PATH}) : child_(command) {
     ready_ = ReadLine(kWaitMs) == "ready";
     Send(std::string("role ") + role);
     Send("address 127.0.0.1");
@@ -586,6 +588,92 @@ TEST_F(NetGameTest, TwoGamesPlayThroughOneRelayInTheirOwnRooms) {
   hostOne.Send("start");  // the host leaves; its game's others hear it
   EXPECT_TRUE(guestOne.WaitPanel("服务器离开，服务器名称是: " + HostName()));
   ASSERT_NO_FATAL_FAILURE(Play(hostTwo, {&hostTwo, &guestTwo}, 5, 5, 1));
+}
+
+// Where `ip` lives, or empty.
+std::string IpTool() {
+  for (const char *path : {"/usr/sbin/ip", "/sbin/ip", "/usr/bin/ip", "/bin/ip"})
+    if (access(path, X_OK) == 0) return path;
+  return "";
+}
+
+// Network namespaces of the test's own, each a machine, joined to the
+// first by virtual Ethernet links on private addresses. Nothing they send
+// can leave them.
+class Machines {
+ public:
+  explicit Machines(int count) : ip_(IpTool()), tag_("gmk" + std::to_string(getpid() % 100000)) {
+    if (ip_.empty() || geteuid() != 0) return;
+    for (int i = 0; i < count; i++) {
+      names_.push_back(tag_ + "m" + std::to_string(i));
+      if (!Run("netns add " + names_.back()) || !Run("-n " + names_.back() + " link set lo up")) return;
+    }
+    for (int i = 1; i < count; i++) {
+      std::string here = tag_ + "a" + std::to_string(i), there = tag_ + "b" + std::to_string(i);
+      std::string net = "10.201." + std::to_string(i) + ".";
+      if (!Run("link add " + here + " netns " + names_[0] + " type veth peer name " + there + " netns " + names_[i]) ||
+          !Run("-n " + names_[0] + " addr add " + net + "1/24 dev " + here) ||
+          !Run("-n " + names_[i] + " addr add " + net + "2/24 dev " + there) ||
+          !Run("-n " + names_[0] + " link set " + here + " up") || !Run("-n " + names_[i] + " link set " + there + " up"))
+        return;
+    }
+    ready_ = true;
+  }
+  ~Machines() {
+    for (const std::string &name : names_) Run("netns del " + name);
+  }
+  bool Ready() const { return ready_; }
+  // The first machine's address as seen from machine i.
+  static std::string HubAddress(int i) { return "10.201." + std::to_string(i) + ".1"; }
+  // A command line that runs the program on machine i.
+  std::vector<std::string> On(int i, std::vector<std::string> program) const {
+    std::vector<std::string> command{ip_, "netns", "exec", names_[i]};
+    command.insert(command.end(), program.begin(), program.end());
+    return command;
+  }
+
+ private:
+  bool Run(const std::string &arguments) const {
+    return std::system((ip_ + " " + arguments + " >/dev/null 2>&1").c_str()) == 0;
+  }
+  std::string ip_, tag_;
+  std::vector<std::string> names_;
+  bool ready_ = false;
+};
+
+// Three machines on separate networks: gomoku-relay on the first, the host
+// on the second, the guest and a watcher on the third. They play and chat
+// through the relay, in a room of their own.
+TEST_F(NetGameTest, PlayersOnSeparateNetworksPlayThroughARelayWithAWatcher) {
+  Machines machines(3);
+  if (!machines.Ready()) GTEST_SKIP() << "needs root and ip(8) to make network namespaces";
+  ChildProcess server(machines.On(0, {"/bin/sh", "-c", std::string("exec ") + GOMOKU_RELAY_PATH + " 2>&1"}));
+  std::string line;
+  do line = server.ReadLine(kWaitMs);
+  while (line[0] != '<' && line.find("listening on all addresses port 8899") == std::string::npos);
+  ASSERT_NE(line[0], '<') << line;
+
+  Peer host("host", GAME_PORT, machines.On(1, {PEER_PATH}));
+  Peer guest("guest", GAME_PORT, machines.On(2, {PEER_PATH}));
+  Peer watcher("watcher", GAME_PORT, machines.On(2, {PEER_PATH}));
+  host.Send("relay " + Machines::HubAddress(1) + "/final");
+  for (Peer *p : {&guest, &watcher}) p->Send("address " + Machines::HubAddress(2) + ":8899/final");
+  ASSERT_TRUE(host.Ready());
+  host.Send("start");
+  ASSERT_TRUE(host.WaitState([](const State &s) { return s.connected == 1; }));
+  ASSERT_TRUE(host.WaitPanel("服务器创建成功, 服务器名称是:"));
+  JoinAsGuest(guest);
+  JoinAsWatcher(watcher);
+  ASSERT_TRUE(host.WaitPanel("观战者连接成功,观战者机器名称是 "));
+
+  const int moves[5][2] = {{7, 7}, {8, 8}, {7, 8}, {8, 7}, {7, 9}};
+  for (int i = 0; i < 5; ++i) {
+    Peer &mover = i % 2 == 0 ? host : guest;
+    ASSERT_NO_FATAL_FAILURE(Play(mover, {&host, &guest, &watcher}, moves[i][0], moves[i][1], 1 + i % 2));
+  }
+  guest.Send("text 10:00:00  guest : 好棋");
+  for (Peer *p : {&host, &guest, &watcher}) EXPECT_TRUE(p->WaitPanel("10:00:00  guest : 好棋"));
+  EXPECT_EQ(watcher.GetState().board, host.GetState().board);
 }
 
 }  // namespace
