@@ -246,6 +246,7 @@ class NetComm {
   void (*connectionLog)(const char *line);
   std::atomic<NetFailure> failure;
   RelayLimits limits;
+  int droppedCount = 0;               // listed connections that are refused or dropped
   RelayRoom defaultRoom;              // the endpoint's rules; always there
   std::vector<RelayRoom *> rooms;     // named rooms with connections
 };

@@ -175,7 +175,9 @@ DWORD WINAPI NetComm::AcceptLoop(LPVOID parameter) {
     char where[32];
     FormatAddress(where, sizeof where, from);
     EnterCriticalSection(&comm->lock);
-    if (comm->peers->count >= comm->limits.maxConnections) {
+    // Connections already refused or dropped are on their way out and
+    // count no more.
+    if (comm->peers->count - comm->droppedCount >= comm->limits.maxConnections) {
       // Past the limit the connection costs no thread: it is told why and
       // closed at once.
       comm->Log("refused connection from %s: %d connections are the most this relay holds", where,
@@ -350,6 +352,7 @@ void NetComm::EndConnection(ListNode *node) {
   SOCKET connection = node->sock;
   EnterCriticalSection(&lock);
   LeaveRoom(node);
+  if (node->dropped) droppedCount--;
   if (peers->Remove(connection))
     Log("closed connection %u (%d open)", static_cast<unsigned>(connection), peers->count);
   LeaveCriticalSection(&lock);
@@ -451,6 +454,7 @@ void NetComm::Refuse(ListNode *node, const char *text, const char *why) {
   FlushNode(node);
   if (!node->dropped) {
     node->dropped = 1;
+    droppedCount++;
     node->queue.clear();
     // Only the sending side: what was said still reaches the peer.
     shutdown(node->sock, SHUTDOWN_SEND);
@@ -466,6 +470,7 @@ void NetComm::DropConnection(SOCKET connection, const char *why) {
   ListNode *node = peers->Find(connection);
   if (!node || node->dropped) return;
   node->dropped = 1;
+  droppedCount++;
   node->queue.clear();
   node->sentOfFirst = 0;
   shutdown(connection, SHUTDOWN_BOTH);
@@ -713,6 +718,7 @@ void NetComm::CloseRelay() {
     Log("closed connection %u (relay closing)", static_cast<unsigned>(node->sock));
   }
   peers->Clear();
+  droppedCount = 0;
   FreeRooms();
   LeaveCriticalSection(&lock);
   CloseWakePair(&run->wake);
