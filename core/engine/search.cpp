@@ -555,10 +555,19 @@ Result Searcher::Think(const uint8_t *cells, int side, const Limits &limits, con
     share(part, capN, capMs);
     int threat;
     long long before = nodes_;
-    if (!ThreatWin(o, vct, capN / 3 + 1, capMs / 3, &threat)) return false;
-    // A move stops the threat only when a search with room to find it again
-    // (a few times what finding it took) finds nothing; a search cut short
-    // proves nothing.
+    // Finding the opponent's continuous threats takes far more than finding
+    // its fours, and a threat not found is a game lost to any player who
+    // merely answers threes with threes: it gets a whole share, and the
+    // stoppers another.
+    long long findN = vct ? capN + 1 : capN / 3 + 1;
+    double findMs = vct ? capMs : capMs / 3;
+    if (!ThreatWin(o, vct, findN, findMs, &threat)) return false;
+    // A move stops continuous fours only when a search with room to find
+    // them again (a few times what finding them took) finds nothing; a
+    // search cut short proves nothing. Proving that no continuous threats
+    // are left costs far more than any budget here, so there a move is
+    // dropped only when the threats are found again after it, and the
+    // share is split evenly among the moves tried.
     long long each = 4 * (nodes_ - before) + 500;
     double end = capMs ? Elapsed() + capMs : 0;
     long long last = capN ? nodes_ + capN : 0;  // the share of a node budget
@@ -571,10 +580,15 @@ Result Searcher::Think(const uint8_t *cells, int side, const Limits &limits, con
       pos_.Play(moves[i], s);
       capHit_ = false;
       long long room = last ? std::max<long long>(1, std::min(each, last - nodes_)) : each;
+      if (vct) {
+        room = last ? std::max<long long>(1, (last - nodes_) / (tried - i)) : each;
+        if (end) left /= tried - i;
+      }
       int r = ThreatWin(o, false, room, left, nullptr);
       if (!r && vct) r = ThreatWin(o, true, room, left, nullptr);
-      bool sure = !capHit_ && !aborted_;
+      bool sure = vct || (!capHit_ && !aborted_);
       pos_.Undo(moves[i]);
+      if (aborted_) break;
       if (!r && sure) moves[kept++] = moves[i];
     }
     if (kept == 0) return false;  // nothing sure to stop it: let the search find the best defence
@@ -591,7 +605,7 @@ Result Searcher::Think(const uint8_t *cells, int side, const Limits &limits, con
   share(0.10, capN, capMs);
   if (int r = ThreatWin(s, true, capN, capMs, &move)) return finish(move, WIN_SCORE - r, "VCT");
   if (Aborted()) return finish(fallback, 0, "out of budget");
-  if (!filtered && keepStoppers(true, 0.12)) filtered = "stops VCT";
+  if (!filtered && keepStoppers(true, 0.30)) filtered = "stops VCT";
   if (Aborted()) return finish(moves[0], 0, "out of budget");
   if (n == 1) return finish(moves[0], 0, filtered);
 
