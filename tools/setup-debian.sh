@@ -2,15 +2,18 @@
 # Installs from Debian 12's own packages what a command needs, and nothing
 # more. Runs apt as root, through sudo when needed.
 #
-#   setup-debian.sh [play] [test] [cross] [package]
+#   setup-debian.sh [play] [test] [cross] [package] [art]
 #
 #   play     building and running the game
 #   test     play, and the test and benchmark libraries
 #   cross    the Windows cross-builds: MinGW-w64, and bookworm's source
 #            index for building libpng from Debian's own source
 #   package  the Debian package and its checks in a clean root
+#   art      redrawing the pictures, sound, icon and cursor in res/ with
+#            tools/art/make_art.py (Debian's Python, Pillow, jieba, sox,
+#            the two fonts); building never needs it
 #
-# With no argument, all of them.
+# With no argument, all but art.
 set -euo pipefail
 SUDO=
 if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; fi
@@ -33,7 +36,8 @@ for g in "${groups[@]}"; do
         libz-mingw-w64-dev dpkg-dev xz-utils)
       want_sources=1 ;;
     package) packages+=("${play[@]}" dpkg-dev debootstrap desktop-file-utils appstream) ;;
-    *) echo "setup-debian.sh: unknown group '$g' (play, test, cross, package)" >&2; exit 2 ;;
+    art) packages+=(python3 python3-pil python3-jieba sox fonts-arphic-ukai fonts-wqy-microhei) ;;
+    *) echo "setup-debian.sh: unknown group '$g' (play, test, cross, package, art)" >&2; exit 2 ;;
   esac
 done
 

@@ -4,7 +4,8 @@ into res/, so that building needs neither Python nor the fonts.
 
 Run with Debian's own Python, which has the packages it needs (python3-pil,
 python3-jieba for breaking the help text between words, sox, and the fonts
-fonts-arphic-ukai and fonts-wqy-microhei):
+fonts-arphic-ukai and fonts-wqy-microhei; `bash tools/setup-debian.sh art`
+installs them):
     /usr/bin/python3 tools/art/make_art.py [--sheet DIR]
 --sheet also writes a contact sheet and mock-ups of the three screens,
 composed the way the game paints them, for checking by eye.
@@ -544,7 +545,7 @@ HELP = [
     ('p', '双人对战：两人在同一台电脑上轮流落子。'),
     ('p', '网络对战：通过局域网或互联网对弈，一方做主机，另一方做客户，其余的人可以观战。'),
     ('h', '电脑的棋力'),
-    ('p', '人机对战时可以选择初级、中级或高级。初级下得随和，适合初学者；高级攻守兼备，不易取胜。'),
+    ('p', '人机对战时可以选择初级、中级、高级或大师。初级下得随和，适合初学者；高级攻守兼备，不易取胜；大师像真正的五子棋引擎一样计算，每步思考约一秒钟。'),
     ('h', '鼠标操作'),
     ('p', '在棋盘上按鼠标左键，在该交叉点落子。'),
     ('p', '按鼠标右键悔棋：收回最近的一步棋（人机对战时连同电脑应的一步）。网络对战中，轮到你下棋时才能悔棋，所有人的棋盘同时收回这一步。'),
@@ -552,7 +553,7 @@ HELP = [
     ('h', '游戏选项'),
     ('p', '在主菜单点“游戏选项”进入选项画面：'),
     ('p', '· 游戏模式：人机对战、双人对战或网络对战。'),
-    ('p', '· 电脑难度（人机对战）：初级、中级、高级。'),
+    ('p', '· 电脑难度（人机对战）：初级、中级、高级、大师。'),
     ('p', '· 网络角色（网络对战）：主机、客户或观战。'),
     ('p', '· 棋子选择：十六种棋子，八种颜色各有两种式样。红框是先手的棋子，绿框是后手的棋子，两方不能选同一种颜色。'),
     ('p', '选好后点“返回”回到棋盘。'),
@@ -566,6 +567,10 @@ HELP = [
     ('h', '键盘'),
     ('p', '回车：弹出消息面板；在输入框中按回车发送消息。'),
     ('p', '消息面板十秒钟后自动隐藏。'),
+    ('p', 'Esc：离开选项画面或帮助画面。'),
+    ('p', '鼠标滚轮、方向键和翻页键：滚动帮助文字。'),
+    ('p', 'Ctrl+Z：悔棋，与按鼠标右键相同。'),
+    ('p', 'F2：开始新的一局，与点“开始游戏”相同。'),
     ('h', '祝你玩得愉快！'),
 ]
 
