@@ -11,7 +11,9 @@
 #   package  the Debian package and its checks in a clean root
 #   art      redrawing the pictures, sound, icon and cursor in res/ with
 #            tools/art/make_art.py (Debian's Python, Pillow, jieba, sox,
-#            the two fonts); building never needs it
+#            the two fonts), and photographing the screens for docs/ with
+#            tools/screenshots.sh (Xvfb, xdotool, ImageMagick); building
+#            never needs it
 #
 # With no argument, all but art.
 set -euo pipefail
@@ -36,7 +38,8 @@ for g in "${groups[@]}"; do
         libz-mingw-w64-dev dpkg-dev xz-utils)
       want_sources=1 ;;
     package) packages+=("${play[@]}" dpkg-dev debootstrap desktop-file-utils appstream) ;;
-    art) packages+=(python3 python3-pil python3-jieba sox fonts-arphic-ukai fonts-wqy-microhei) ;;
+    art) packages+=(python3 python3-pil python3-jieba sox fonts-arphic-ukai fonts-wqy-microhei
+      xvfb xdotool imagemagick) ;;
     *) echo "setup-debian.sh: unknown group '$g' (play, test, cross, package, art)" >&2; exit 2 ;;
   esac
 done
