@@ -8,7 +8,7 @@ namespace {
 const char kUsage[] = "usage: gomoku [--help] [--version]\n";
 
 const char kHelp[] =
-    "Five in a row on a 15 x 15 board: against the computer at three strengths,\n"
+    "Five in a row on a 15 x 15 board: against the computer at four strengths,\n"
     "two people at one machine, or over the network (TCP port 8899) with a host,\n"
     "a guest, watchers and chat. Everything is chosen in the game's window.\n"
     "\n"
