@@ -15,10 +15,13 @@ constexpr UINT MSG_BACK = WM_USER + 3;
 using testsupport::PumpPending;
 using testsupport::PumpUntil;
 
-size_t PendingSends() {
-  std::lock_guard<std::recursive_mutex> guard(layer::gLock);
-  return layer::CurrentQueue()->sent.size();
+// Waits, without running the queue, until another thread has done its part.
+bool WaitFor(const std::function<bool()> &ready) {
+  for (int i = 0; i < 30000 && !ready(); i++) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return ready();
 }
+
+using layer::PendingSends;
 
 TEST(NoWindow, EveryCallFailsHarmlessly) {
   HWND bogus = reinterpret_cast<HWND>(0x1234);
@@ -107,14 +110,11 @@ TEST_F(Messages, SentFromAnotherThreadIsHandledBeforeWhatWasPosted) {
   std::vector<UINT> order;
   handlers[MSG_A] = [&](HWND, WPARAM, LPARAM) -> LRESULT { order.push_back(MSG_A); return 0; };
   handlers[MSG_B] = [&](HWND, WPARAM, LPARAM) -> LRESULT { order.push_back(MSG_B); return 99; };
+  PostMessageA(w, MSG_A, 0, 0);
   std::atomic<LRESULT> result{0};
-  std::thread sender([&] {
-    PostMessageA(w, MSG_A, 0, 0);
-    result = SendMessageA(w, MSG_B, 0, 0);
-  });
+  std::thread sender([&] { result = SendMessageA(w, MSG_B, 0, 0); });
   // The post and the send are both queued before this thread looks.
-  for (int i = 0; i < 10000 && PendingSends() == 0; i++) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  ASSERT_EQ(PendingSends(), 1u);
+  ASSERT_TRUE(WaitFor([] { return PendingSends() == 1; }));
   PumpUntil([&] { return order.size() == 2; });
   sender.join();
   EXPECT_EQ(order, (std::vector<UINT>{MSG_B, MSG_A}));
@@ -122,39 +122,21 @@ TEST_F(Messages, SentFromAnotherThreadIsHandledBeforeWhatWasPosted) {
   DestroyWindow(w);
 }
 
-// Threads that own a window of their own send to the UI window, whose
-// handler sends back to the sender's window while the sender is blocked:
-// each side must keep handling what is sent to it while it waits.
-TEST_F(Messages, CrossThreadSendsUnderLoadDoNotDeadlock) {
+// Several threads send to the UI window at once, whose handler sends on to
+// another window of its own: every call is answered, with its own result.
+TEST_F(Messages, CrossThreadSendsUnderLoadAreAllAnswered) {
   HWND ui = MakeTop();
+  HWND other = MakeTop(10, 10, WS_POPUP);
   PumpPending();
   constexpr int THREADS = 4, SENDS = 300;
-  std::atomic<int> handledBack{0};
-  handlers[MSG_A] = [](HWND, WPARAM wp, LPARAM lp) -> LRESULT {
-    // Ask the sender's own window; it answers while its thread is blocked.
-    return SendMessageA(reinterpret_cast<HWND>(lp), MSG_BACK, wp, 0) + 1;
-  };
+  handlers[MSG_A] = [other](HWND, WPARAM wp, LPARAM) -> LRESULT { return SendMessageA(other, MSG_BACK, wp, 0) + 1; };
+  handlers[MSG_BACK] = [](HWND, WPARAM wp, LPARAM) -> LRESULT { return LRESULT(wp * 10); };
   std::atomic<int> done{0};
   std::atomic<long> total{0};
   std::vector<std::thread> threads;
   for (int t = 0; t < THREADS; t++)
     threads.emplace_back([&, t] {
-      HWND mine = MakeTop(10, 10, WS_POPUP);  // hidden, owned by this thread
-      // The window procedure is shared; MSG_BACK goes to DefWindowProc
-      // unless handled, so answer through a subclass.
-      static std::mutex subclassLock;
-      {
-        std::lock_guard<std::mutex> guard(subclassLock);
-        SetWindowLongPtrA(mine, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(+[](HWND h, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
-          if (m == MSG_BACK) return LRESULT(wp * 10);
-          return DefWindowProcA(h, m, wp, lp);
-        }));
-      }
-      for (int i = 0; i < SENDS; i++) {
-        total += SendMessageA(ui, MSG_A, WPARAM(t * 1000 + i), reinterpret_cast<LPARAM>(mine));
-        handledBack++;
-      }
-      DestroyWindow(mine);
+      for (int i = 0; i < SENDS; i++) total += SendMessageA(ui, MSG_A, WPARAM(t * 1000 + i), 0);
       done++;
     });
   bool finished = PumpUntil([&] { return done == THREADS; }, 60000);
@@ -164,21 +146,42 @@ TEST_F(Messages, CrossThreadSendsUnderLoadDoNotDeadlock) {
   for (int t = 0; t < THREADS; t++)
     for (int i = 0; i < SENDS; i++) expected += (t * 1000 + i) * 10 + 1;
   EXPECT_EQ(total.load(), expected);
-  EXPECT_EQ(handledBack.load(), THREADS * SENDS);
+  DestroyWindow(other);
   DestroyWindow(ui);
 }
 
-TEST_F(Messages, WindowsEndWithTheirThread) {
-  HWND orphan = nullptr;
-  bool alive = false;
-  std::thread owner([&] {
-    orphan = MakeTop(10, 10, WS_POPUP);
-    alive = IsWindow(orphan);
+// A worker reports its result by posting; the UI thread wakes for it.
+TEST_F(Messages, PostedFromAnotherThreadArrivesInOrder) {
+  HWND w = MakeTop();
+  PumpPending();
+  std::vector<WPARAM> got;
+  handlers[MSG_A] = [&](HWND, WPARAM wp, LPARAM) -> LRESULT {
+    got.push_back(wp);
+    return 0;
+  };
+  std::thread worker([w] {
+    for (WPARAM i = 0; i < 3; i++) PostMessageA(w, MSG_A, i, 0);
   });
-  owner.join();
-  EXPECT_TRUE(alive);
-  EXPECT_FALSE(IsWindow(orphan));
-  EXPECT_EQ(SendMessageA(orphan, MSG_A, 0, 0), 0);
+  worker.join();
+  MSG m;
+  while (got.size() < 3 && GetMessageA(&m, nullptr, 0, 0)) DispatchMessageA(&m);
+  EXPECT_EQ(got, (std::vector<WPARAM>{0, 1, 2}));
+  DestroyWindow(w);
+}
+
+// A send to a window that is gone by the time the UI thread gets to it
+// answers 0.
+TEST_F(Messages, SendToAWindowDestroyedMeanwhileAnswersZero) {
+  HWND w = MakeTop();
+  PumpPending();
+  handlers[MSG_A] = [](HWND, WPARAM, LPARAM) -> LRESULT { return 5; };
+  std::atomic<LRESULT> result{-1};
+  std::thread sender([&] { result = SendMessageA(w, MSG_A, 0, 0); });
+  ASSERT_TRUE(WaitFor([] { return PendingSends() == 1; }));
+  DestroyWindow(w);
+  PumpUntil([&] { return result != -1; });
+  sender.join();
+  EXPECT_EQ(result.load(), 0);
 }
 
 TEST_F(Messages, TimerFiresAfterItsPeriodAndRestartsWhenSetAgain) {

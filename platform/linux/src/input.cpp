@@ -82,19 +82,13 @@ unsigned ButtonFlag(Uint8 button) {
   }
 }
 
-ThreadQueue *InputQueue() {
-  // Input belongs to the thread that runs the windows (the video thread).
-  ThreadQueue *q = VideoQueue();
-  return q ? q : CurrentQueue();
-}
-
 void Post(UINT message, WPARAM wParam, LPARAM lParam) {
   MSG m{};
   m.message = message;
   m.wParam = wParam;
   m.lParam = lParam;
   m.pt = gCursor;
-  PostInput(InputQueue(), m);
+  PostInput(m);
 }
 
 POINT EventScreenPoint(Window *top, int x, int y) {
@@ -163,7 +157,8 @@ void InputText(const char *utf8) {
   }
 }
 
-bool ResolveInput(ThreadQueue *q, MSG *msg, bool remove) {
+bool ResolveInput(MSG *msg, bool remove) {
+  Queue *q = &gQueue;
   UINT m = msg->message;
   // Keys and the wheel go to the focus.
   if ((m >= WM_KEYDOWN && m <= WM_SYSCHAR) || m == WM_MOUSEWHEEL) {
@@ -187,7 +182,7 @@ bool ResolveInput(ThreadQueue *q, MSG *msg, bool remove) {
   Window *target = FindWindow(q->capture);
   bool captured = target != nullptr;
   if (!target) target = WindowFromScreenPoint(msg->pt.x, msg->pt.y);
-  if (!target || target->owner != q || (target->style & WS_DISABLED)) return false;
+  if (!target || (target->style & WS_DISABLED)) return false;
   POINT o = ClientOriginOnScreen(target);
   int x = msg->pt.x - o.x, y = msg->pt.y - o.y;
   RECT client = ClientRectOf(target);
@@ -264,16 +259,16 @@ void CloseAllWindows() {
   // so that the program's own shutdown runs (a network player's leave notice
   // goes out) and its message loop ends.
   std::vector<HWND> tops;
-  for (Window *w : TopLevelWindows(CurrentQueue())) tops.push_back(w->handle);
+  for (Window *w : TopLevelWindows()) tops.push_back(w->handle);
   for (HWND h : tops)
     if (IsWindow(h)) SendMessageA(h, WM_CLOSE, 0, 0);
   // A window that stays open does not keep the process alive against the
   // signal.
-  if (!TopLevelWindows(CurrentQueue()).empty()) PostQuitMessage(0);
+  if (!TopLevelWindows().empty()) PostQuitMessage(0);
 }
 
 void DragWindow(Window *top) {
-  ThreadQueue *q = CurrentQueue();
+  Queue *q = &gQueue;
   // The move lasts while the button that started it is down; the game
   // starts one with either button.
   const unsigned held = q->syncButtons & (MK_LBUTTON | MK_RBUTTON);
@@ -323,7 +318,8 @@ void DragWindow(Window *top) {
 using namespace layer;
 
 SHORT WINAPI GetKeyState(int vk) {
-  ThreadQueue *q = CurrentQueue();
+  RequireUiThread(__func__);
+  Queue *q = &gQueue;
   bool down;
   switch (vk) {
     case VK_LBUTTON: down = q->syncButtons & MK_LBUTTON; break;

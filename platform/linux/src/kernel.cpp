@@ -1,7 +1,7 @@
 // Threads, locks and waiting over POSIX, with the Win32 meanings the game
 // relies on: a thread handle outlives its thread until it is closed, a
 // critical section is recursive, and GetLastError is per thread.
-#include "platform.h"
+#include "layer.h"
 
 #include <pthread.h>
 #include <time.h>
@@ -9,6 +9,16 @@
 
 #include <cerrno>
 #include <new>
+
+namespace layer {
+
+void Unsupported(const char *function, const char *what, unsigned long long value) {
+  std::fprintf(stderr, "platform layer: %s: unsupported %s 0x%llx\n", function, what, value);
+  std::fflush(stderr);
+  std::abort();
+}
+
+}  // namespace layer
 
 namespace {
 
@@ -57,8 +67,14 @@ ThreadObject *AsThread(HANDLE h) {
 
 }  // namespace
 
-HANDLE WINAPI CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T stackSize, LPTHREAD_START_ROUTINE start,
-                           LPVOID parameter, DWORD, LPDWORD threadId) {
+HANDLE WINAPI CreateThread(LPSECURITY_ATTRIBUTES security, SIZE_T stackSize, LPTHREAD_START_ROUTINE start,
+                           LPVOID parameter, DWORD flags, LPDWORD threadId) {
+  // The stack size is a reservation either way here; a thread made
+  // suspended, or with attributes of its own, would need what POSIX threads
+  // do not have.
+  if (security) layer::Unsupported(__func__, "security attributes", reinterpret_cast<uintptr_t>(security));
+  constexpr DWORD STACK_SIZE_PARAM_IS_A_RESERVATION = 0x00010000;
+  if (flags & ~STACK_SIZE_PARAM_IS_A_RESERVATION) layer::Unsupported(__func__, "flags", flags);
   auto *t = new (std::nothrow) ThreadObject;
   if (!t) {
     lastError = 8;  // ERROR_NOT_ENOUGH_MEMORY

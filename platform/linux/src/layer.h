@@ -9,17 +9,19 @@
 // back. Memory bitmaps use the same pixel format (0x00RRGGBB), so a block
 // transfer is a plain loop over 32-bit words.
 //
-// Locking: one mutex (gLock) guards the window table, the thread queues and
-// window fields that other threads may touch. It is never held while a
-// window procedure runs. Drawing objects belong to the thread that uses them
-// and have their own small lock for the handle table only.
+// Threads: one UI thread (the first to make a window) owns every window and
+// the one message queue, so windows need no lock. Other threads may only
+// send a message to a window (the call waits while the UI thread runs it, in
+// GetMessage, PeekMessage or a message box), post one, and show a message
+// box with no owner; anything else they do with a window stops the program. Drawing
+// objects have their own small lock for the handle table only.
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -39,14 +41,10 @@ namespace layer {
 
 // ---- Failing loudly -------------------------------------------------------
 
-// Debug builds stop on a flag or message that the layer does not implement,
-// naming the function, rather than quietly doing something else.
+// Every build stops on a flag, message or call that the layer does not
+// implement, naming the function, rather than quietly doing something else.
 [[noreturn]] void Unsupported(const char *function, const char *what, unsigned long long value);
-#ifdef NDEBUG
-#define LAYER_UNSUPPORTED(what, value) ((void)0)
-#else
 #define LAYER_UNSUPPORTED(what, value) ::layer::Unsupported(__func__, what, (unsigned long long)(value))
-#endif
 
 // ---- Pixels ---------------------------------------------------------------
 
@@ -188,8 +186,6 @@ struct WindowClass {
   bool builtin = false;
 };
 
-struct ThreadQueue;
-
 struct Timer {
   UINT_PTR id;
   UINT period;
@@ -212,7 +208,6 @@ struct Window {
   RECT rect{};  // outer rectangle: parent client coordinates, or screen for top level
   bool hasRegion = false;
   Region region;  // window coordinates
-  ThreadQueue *owner = nullptr;
   bool destroying = false;
 
   // Painting.
@@ -239,10 +234,8 @@ struct Window {
   bool IsChild() const { return (style & WS_CHILD) != 0; }
 };
 
-extern std::recursive_mutex gLock;
-
-// Looks a window up; null for a handle that names none. Caller holds gLock
-// or runs on the owning thread (windows are destroyed only there).
+// Looks a window up; null for a handle that names none. On any thread but
+// the UI thread it stops the program.
 Window *FindWindow(HWND handle);
 Window *TopLevelOf(Window *w);
 // Client origin of w inside its top-level frame buffer.
@@ -258,13 +251,8 @@ Region VisibleClientRegion(Window *w);
 Region VisibleWindowRegion(Window *w);
 // Deepest visible window at a screen point, or null.
 Window *WindowFromScreenPoint(int x, int y);
-// The top-level windows of one thread. Filtered under the lock because only
-// the owner may destroy a window: the pointers stay good for that thread alone.
-std::vector<Window *> TopLevelWindows(ThreadQueue *owner);
-// Whether any window, child windows included, still belongs to the thread.
-bool AnyWindowOwnedBy(ThreadQueue *owner);
-// Removes a window and its children without a message: its thread is gone.
-void DiscardWindow(Window *w);
+// The top-level windows, bottom of the z-order first.
+std::vector<Window *> TopLevelWindows();
 WindowClass *FindClass(const char *name);
 void RegisterBuiltinClasses();
 
@@ -281,50 +269,48 @@ void DrawBorder(Window *w);
 
 LRESULT CallProc(Window *w, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
-// ---- Threads and queues ---------------------------------------------------
+// ---- The UI thread and its queue ------------------------------------------
 
-struct SentMessage {
-  HWND window;
-  UINT message;
-  WPARAM wParam;
-  LPARAM lParam;
-  LRESULT result = 0;
-  bool done = false;
-  ThreadQueue *sender = nullptr;
-};
-
-struct ThreadQueue {
-  DWORD threadId = 0;
-  std::condition_variable_any wake;
-  std::deque<SentMessage *> sent;
+// What GetMessage reads, and the state that follows the retrieved messages.
+// The UI thread's alone.
+struct Queue {
   std::deque<MSG> posted;
   std::deque<MSG> input;
   bool quit = false;
   int quitCode = 0;
-  bool isVideoThread = false;
   DWORD lastMessagePos = 0;
-  LONG lastMessageTime = 0;
   HWND focus = nullptr;
   HWND capture = nullptr;
   HWND active = nullptr;
-  bool dead = false;  // the thread has ended: sends to its windows return 0
   // Key and button state as of the last input message retrieved, which is
-  // what GetKeyState reports.
+  // what GetKeyState would report.
   unsigned syncButtons = 0;
   bool syncShift = false, syncControl = false;
 };
+extern Queue gQueue;
 
-ThreadQueue *CurrentQueue();
-void WakeQueue(ThreadQueue *q);  // caller holds gLock
+// Whether the caller is the UI thread; before any window, every thread is.
+bool OnUiThread();
+// Makes the caller the UI thread; stops the program on any other thread
+// once one is chosen.
+void BecomeUiThread(const char *function);
+// Stops the program unless the caller is the UI thread.
+void RequireUiThread(const char *function);
+// Runs the messages other threads have sent; true if there were any.
+bool HandleSentMessages();
+size_t PendingSends();  // sent and not yet taken (tests)
+// Wakes the UI thread from its wait (any thread).
+void WakeUiThread();
+// On the UI thread: runs what other threads send until done() holds.
+void WaitWhileSending(const std::function<bool()> &done);
 uint64_t NowMs();
-void PostInput(ThreadQueue *q, const MSG &msg);
+void PostInput(const MSG &msg);
 
 // ---- Video and input (video.cpp, input.cpp) ------------------------------
 
 // Starts SDL video once, on the first window. False when there is no
 // display at all; windows then live only in memory.
 bool VideoStarted();
-ThreadQueue *VideoQueue();  // the thread that started video, or null
 bool StartVideo();
 bool VideoIsHeadless();  // offscreen, dummy or none: no real pointer
 void CreateSdlWindow(Window *w);
@@ -350,7 +336,7 @@ void InputMouseWheel(int delta /* WHEEL_DELTA a notch */);
 void InputText(const char *utf8);
 // Completes an input message taken from the queue: finds its window and
 // client coordinates. False when it has no window to go to.
-bool ResolveInput(ThreadQueue *q, MSG *msg, bool remove);
+bool ResolveInput(MSG *msg, bool remove);
 bool NextMessage(MSG *msg, bool remove, bool wait);
 
 extern POINT gCursor;  // screen coordinates
@@ -360,7 +346,7 @@ unsigned KeyFlags();
 void RouteMouse(UINT message, int screenX, int screenY);
 // Modal move of a top-level window while the button pressed is down.
 void DragWindow(Window *w);
-// Sends WM_CLOSE to every top-level window of the thread.
+// Sends WM_CLOSE to every top-level window.
 void CloseAllWindows();
 
 // ---- Text (text.cpp) ------------------------------------------------------

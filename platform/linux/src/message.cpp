@@ -1,4 +1,4 @@
-// The message queue of each thread, sent and posted messages, timers,
+// The message queue, messages sent from other threads, timers,
 // invalidation and painting.
 //
 // GetMessage takes, in this order: messages sent from other threads (handled
@@ -6,13 +6,15 @@
 // WM_PAINT for a window whose update region is not empty, WM_TIMER for a due
 // timer. So WM_PAINT and WM_TIMER come only when nothing else is queued.
 //
-// SendMessage to a window of another thread queues the call and blocks; while
-// it waits the sender keeps handling calls sent to it, so two threads that
-// send to each other cannot deadlock.
+// Only the UI thread has windows. Other threads may send to one (the call
+// is queued, the UI thread woken, and the sender waits until the UI thread
+// has run it) or post to one (a worker reporting its result).
 #include <time.h>
 
 #include <algorithm>
-#include <unordered_map>
+#include <atomic>
+#include <condition_variable>
+#include <thread>
 
 #include "layer.h"
 
@@ -20,66 +22,29 @@ namespace layer {
 
 bool gManualClock = false;
 uint64_t gManualNow = 0;
+Queue gQueue;
 
 namespace {
 
-std::unordered_map<DWORD, ThreadQueue *> &Queues() {
-  static auto *queues = new std::unordered_map<DWORD, ThreadQueue *>;
-  return *queues;
-}
+std::atomic<bool> uiChosen{false};
+std::thread::id uiThread;
 
-// Ends with its thread: callers still waiting on a send to it are released
-// with 0, as Windows does when the receiving thread exits. The queue itself
-// stays, marked dead, only while a window (a child under another thread's
-// parent) still points at it; otherwise it goes, so that threads which only
-// send to the UI (one network reader per game) leave nothing behind.
-struct QueueHolder {
-  ThreadQueue *queue = nullptr;
-  ~QueueHolder() {
-    if (!queue) return;
-    // Windows end with the thread that made them; no procedure of theirs
-    // runs any more (at process exit the program is already gone). The
-    // video thread's SDL windows are left to the process's end: that thread
-    // usually ends in exit(), where SDL must not run (on a lost display it
-    // would wait for ever on the dead connection).
-    for (Window *w : TopLevelWindows(queue)) {
-      if (queue == VideoQueue()) w->sdl = nullptr;
-      DiscardWindow(w);
-    }
-    std::lock_guard<std::recursive_mutex> guard(gLock);
-    queue->dead = true;
-    for (SentMessage *sm : queue->sent) {
-      sm->done = true;
-      sm->sender->wake.notify_all();
-    }
-    queue->sent.clear();
-    Queues().erase(queue->threadId);
-    if (queue != VideoQueue() && !AnyWindowOwnedBy(queue)) delete queue;
-    queue = nullptr;
-  }
+struct SentMessage {
+  HWND window;
+  UINT message;
+  WPARAM wParam;
+  LPARAM lParam;
+  LRESULT result = 0;
+  bool done = false;
 };
-thread_local QueueHolder holder;
 
-// Runs the calls that other threads have sent to this one.
-bool HandleSentMessages(ThreadQueue *q) {
-  bool any = false;
-  for (;;) {
-    SentMessage *sm;
-    {
-      std::lock_guard<std::recursive_mutex> guard(gLock);
-      if (q->sent.empty()) return any;
-      sm = q->sent.front();
-      q->sent.pop_front();
-    }
-    any = true;
-    Window *w = FindWindow(sm->window);
-    LRESULT result = w ? CallProc(w, sm->window, sm->message, sm->wParam, sm->lParam) : 0;
-    std::lock_guard<std::recursive_mutex> guard(gLock);
-    sm->result = result;
-    sm->done = true;
-    sm->sender->wake.notify_all();
-  }
-}
+// Guards what other threads send and post; the UI thread also waits on
+// uiWake when it has no video to wait in (a message box on another thread).
+std::mutex sentLock;
+std::deque<SentMessage *> sent;
+std::deque<MSG> postedFromOthers;  // moved to the queue when the UI thread looks
+std::condition_variable answered;
+std::condition_variable uiWake;
 
 void CollectWindows(Window *w, std::vector<Window *> *out) {
   out->push_back(w);
@@ -87,16 +52,15 @@ void CollectWindows(Window *w, std::vector<Window *> *out) {
     if (Window *child = FindWindow(c)) CollectWindows(child, out);
 }
 
-// The windows of this thread, parents before their children.
-std::vector<Window *> ThreadWindows(ThreadQueue *q) {
+// Every window, parents before their children.
+std::vector<Window *> AllWindows() {
   std::vector<Window *> all;
-  for (Window *top : TopLevelWindows(q)) CollectWindows(top, &all);
+  for (Window *top : TopLevelWindows()) CollectWindows(top, &all);
   return all;
 }
 
-bool FindPaint(ThreadQueue *q, MSG *msg) {
-  std::lock_guard<std::recursive_mutex> guard(gLock);
-  for (Window *w : ThreadWindows(q)) {
+bool FindPaint(MSG *msg) {
+  for (Window *w : AllWindows()) {
     if (!IsVisibleChain(w)) continue;
     if (w->ncDirty) DrawBorder(w);  // the layer's own part: no message for it
     if (w->update.Empty()) continue;
@@ -108,12 +72,11 @@ bool FindPaint(ThreadQueue *q, MSG *msg) {
   return false;
 }
 
-bool FindTimer(ThreadQueue *q, MSG *msg, bool remove, uint64_t *nextDue) {
-  std::lock_guard<std::recursive_mutex> guard(gLock);
+bool FindTimer(MSG *msg, bool remove, uint64_t *nextDue) {
   uint64_t now = NowMs();
   Window *bestWindow = nullptr;
   Timer *best = nullptr;
-  for (Window *w : ThreadWindows(q))
+  for (Window *w : AllWindows())
     for (Timer &t : w->timers) {
       if (t.due <= now && (!best || t.due < best->due)) {
         best = &t;
@@ -133,11 +96,10 @@ bool FindTimer(ThreadQueue *q, MSG *msg, bool remove, uint64_t *nextDue) {
   return true;
 }
 
-void StampMessage(ThreadQueue *q, MSG *msg) {
+void StampMessage(MSG *msg) {
   if (msg->message != WM_TIMER) msg->time = static_cast<DWORD>(NowMs());
   if (msg->message == WM_PAINT || msg->message == WM_TIMER || msg->message == WM_QUIT) msg->pt = gCursor;
-  q->lastMessagePos = MAKELONG(msg->pt.x, msg->pt.y);
-  q->lastMessageTime = static_cast<LONG>(msg->time);
+  gQueue.lastMessagePos = MAKELONG(msg->pt.x, msg->pt.y);
 }
 
 
@@ -150,106 +112,138 @@ uint64_t NowMs() {
   return uint64_t(ts.tv_sec) * 1000u + uint64_t(ts.tv_nsec) / 1000000u;
 }
 
-ThreadQueue *CurrentQueue() {
-  if (holder.queue) return holder.queue;
-  auto *q = new ThreadQueue;
-  q->threadId = GetCurrentThreadId();
-  std::lock_guard<std::recursive_mutex> guard(gLock);
-  Queues()[q->threadId] = q;
-  holder.queue = q;
-  return q;
+bool OnUiThread() { return !uiChosen.load(std::memory_order_acquire) || std::this_thread::get_id() == uiThread; }
+
+void BecomeUiThread(const char *function) {
+  std::lock_guard<std::mutex> guard(sentLock);
+  if (!uiChosen.load(std::memory_order_relaxed)) {
+    uiThread = std::this_thread::get_id();
+    uiChosen.store(true, std::memory_order_release);
+  } else if (std::this_thread::get_id() != uiThread) {
+    Unsupported(function, "window made off the UI thread", 0);
+  }
 }
 
-void WakeQueue(ThreadQueue *q) {
-  q->wake.notify_all();
-  if (q->isVideoThread) WakeVideoThread();
+void RequireUiThread(const char *function) {
+  if (!OnUiThread()) Unsupported(function, "call off the UI thread", 0);
 }
 
-void PostInput(ThreadQueue *q, const MSG &msg) {
-  std::lock_guard<std::recursive_mutex> guard(gLock);
-  q->input.push_back(msg);
-  WakeQueue(q);
+void WakeUiThread() {
+  // Taking the lock orders this after a waiter's last look at its
+  // condition, so the notice cannot fall between that look and its wait.
+  { std::lock_guard<std::mutex> guard(sentLock); }
+  uiWake.notify_all();
+  WakeVideoThread();
 }
+
+size_t PendingSends() {
+  std::lock_guard<std::mutex> guard(sentLock);
+  return sent.size();
+}
+
+bool HandleSentMessages() {
+  bool any = false;
+  for (;;) {
+    SentMessage *sm;
+    {
+      std::lock_guard<std::mutex> guard(sentLock);
+      if (sent.empty()) return any;
+      sm = sent.front();
+      sent.pop_front();
+    }
+    any = true;
+    Window *w = FindWindow(sm->window);
+    LRESULT result = w ? CallProc(w, sm->window, sm->message, sm->wParam, sm->lParam) : 0;
+    {
+      std::lock_guard<std::mutex> guard(sentLock);
+      sm->result = result;
+      sm->done = true;
+    }
+    answered.notify_all();
+  }
+}
+
+// Waits on the UI thread, without video, until a message is sent or
+// timeoutMs has passed (or until done() holds, for a message box).
+void WaitForSent(int timeoutMs, const std::function<bool()> &done) {
+  std::unique_lock<std::mutex> lock(sentLock);
+  uiWake.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                  [&] { return !sent.empty() || !postedFromOthers.empty() || (done && done()); });
+}
+
+void PostInput(const MSG &msg) { gQueue.input.push_back(msg); }
 
 bool NextMessage(MSG *msg, bool remove, bool wait) {
-  ThreadQueue *q = CurrentQueue();
+  RequireUiThread(__func__);
+  Queue &q = gQueue;
   for (;;) {
-    HandleSentMessages(q);
-    if (q->isVideoThread) PumpEvents(0);
+    HandleSentMessages();
     {
-      std::unique_lock<std::recursive_mutex> lock(gLock);
-      if (!q->posted.empty()) {
-        *msg = q->posted.front();
-        if (remove) q->posted.pop_front();
-        StampMessage(q, msg);
-        return true;
-      }
+      std::lock_guard<std::mutex> guard(sentLock);
+      q.posted.insert(q.posted.end(), postedFromOthers.begin(), postedFromOthers.end());
+      postedFromOthers.clear();
     }
-    for (;;) {
-      MSG in;
-      {
-        std::lock_guard<std::recursive_mutex> guard(gLock);
-        if (q->input.empty()) break;
-        in = q->input.front();
-        if (remove) q->input.pop_front();
-      }
-      if (ResolveInput(q, &in, remove)) {
+    PumpEvents(0);
+    if (!q.posted.empty()) {
+      *msg = q.posted.front();
+      if (remove) q.posted.pop_front();
+      StampMessage(msg);
+      return true;
+    }
+    while (!q.input.empty()) {
+      MSG in = q.input.front();
+      if (remove) q.input.pop_front();
+      if (ResolveInput(&in, remove)) {
         *msg = in;
-        StampMessage(q, msg);
+        StampMessage(msg);
         return true;
       }
-      if (!remove) {  // a message for no window: drop it and look again
-        std::lock_guard<std::recursive_mutex> guard(gLock);
-        if (!q->input.empty()) q->input.pop_front();
-      }
+      // A message for no window: drop it and look again.
+      if (!remove && !q.input.empty()) q.input.pop_front();
     }
-    {
-      std::lock_guard<std::recursive_mutex> guard(gLock);
-      if (q->quit) {
-        *msg = MSG{};
-        msg->message = WM_QUIT;
-        msg->wParam = static_cast<WPARAM>(q->quitCode);
-        if (remove) q->quit = false;
-        StampMessage(q, msg);
-        return true;
-      }
+    if (q.quit) {
+      *msg = MSG{};
+      msg->message = WM_QUIT;
+      msg->wParam = static_cast<WPARAM>(q.quitCode);
+      if (remove) q.quit = false;
+      StampMessage(msg);
+      return true;
     }
-    if (FindPaint(q, msg)) {
-      StampMessage(q, msg);
+    if (FindPaint(msg)) {
+      StampMessage(msg);
       return true;
     }
     uint64_t nextDue = UINT64_MAX;
-    if (FindTimer(q, msg, remove, &nextDue)) {
-      StampMessage(q, msg);
+    if (FindTimer(msg, remove, &nextDue)) {
+      StampMessage(msg);
       return true;
     }
     PresentAll();
     if (!wait) return false;
 
     uint64_t now = NowMs();
-    int timeout = -1;
-    if (nextDue != UINT64_MAX && !gManualClock) timeout = int(std::min<uint64_t>(nextDue - std::min(nextDue, now), 1000000));
-    if (q->isVideoThread && VideoStarted()) {
-      PumpEvents(timeout < 0 ? 1000 : timeout);
-    } else {
-      std::unique_lock<std::recursive_mutex> lock(gLock);
-      auto ready = [q] { return !q->sent.empty() || !q->posted.empty() || !q->input.empty() || q->quit; };
-      if (timeout < 0)
-        q->wake.wait_for(lock, std::chrono::milliseconds(1000), ready);
-      else
-        q->wake.wait_for(lock, std::chrono::milliseconds(timeout), ready);
-    }
+    int timeout = 1000;
+    if (nextDue != UINT64_MAX && !gManualClock) timeout = int(std::min<uint64_t>(nextDue - std::min(nextDue, now), 1000));
+    if (VideoStarted())
+      PumpEvents(timeout);
+    else
+      WaitForSent(timeout, nullptr);
+  }
+}
+
+void WaitWhileSending(const std::function<bool()> &done) {
+  while (!done()) {
+    HandleSentMessages();
+    WaitForSent(1000, done);
   }
 }
 
 void InvalidateRegion(Window *w, const Region &r, bool erase, Children children) {
-  std::lock_guard<std::recursive_mutex> guard(gLock);
   if (!IsVisibleChain(w)) return;
   Region area = r.Intersect(ClientRectOf(w));
   if (!area.Empty()) {
     w->update = w->update.Union(area);
     if (erase) w->erasePending = true;
-    WakeQueue(w->owner);
   }
   if (children == Children::NONE || (children == Children::UNLESS_CLIPPED && (w->style & WS_CLIPCHILDREN))) return;
   for (HWND c : w->children) {
@@ -265,12 +259,8 @@ void InvalidateRegion(Window *w, const Region &r, bool erase, Children children)
 
 void PaintNow(Window *w, bool children) {
   HWND hwnd = w->handle;
-  bool invalid;
-  {
-    std::lock_guard<std::recursive_mutex> guard(gLock);
-    if (w->ncDirty && IsVisibleChain(w)) DrawBorder(w);
-    invalid = IsVisibleChain(w) && !w->update.Empty();
-  }
+  if (w->ncDirty && IsVisibleChain(w)) DrawBorder(w);
+  bool invalid = IsVisibleChain(w) && !w->update.Empty();
   if (invalid) SendMessageA(hwnd, WM_PAINT, 0, 0);
   if (!children || !(w = FindWindow(hwnd))) return;
   std::vector<HWND> kids = w->children;
@@ -312,12 +302,10 @@ BOOL WINAPI TranslateMessage(const MSG *msg) {
       break;
   }
   if (!ch) return FALSE;
-  std::lock_guard<std::recursive_mutex> guard(gLock);
-  ThreadQueue *q = CurrentQueue();
   MSG c = *msg;
   c.message = WM_CHAR;
   c.wParam = static_cast<WPARAM>(ch);
-  q->posted.push_front(c);
+  gQueue.posted.push_front(c);
   return TRUE;
 }
 
@@ -328,92 +316,66 @@ LRESULT WINAPI DispatchMessageA(const MSG *msg) {
     return 0;
   }
   Window *w = FindWindow(msg->hwnd);
-  if (!w || w->owner != CurrentQueue()) return 0;
+  if (!w) return 0;
   return CallProc(w, msg->hwnd, msg->message, msg->wParam, msg->lParam);
 }
 
 BOOL WINAPI PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  std::lock_guard<std::recursive_mutex> guard(gLock);
-  ThreadQueue *q;
-  if (!window) {
-    q = CurrentQueue();
-  } else {
-    Window *w = FindWindow(window);
-    if (!w || w->owner->dead) {
-      SetLastError(1400);  // ERROR_INVALID_WINDOW_HANDLE
-      return FALSE;
-    }
-    q = w->owner;
-  }
   MSG m{};
   m.hwnd = window;
   m.message = message;
   m.wParam = wParam;
   m.lParam = lParam;
-  m.pt = gCursor;
-  q->posted.push_back(m);
-  WakeQueue(q);
-  return TRUE;
-}
-
-BOOL WINAPI PostThreadMessageA(DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam) {
-  std::lock_guard<std::recursive_mutex> guard(gLock);
-  auto it = Queues().find(threadId);
-  if (it == Queues().end()) return FALSE;
-  MSG m{};
-  m.message = message;
-  m.wParam = wParam;
-  m.lParam = lParam;
-  m.pt = gCursor;
-  it->second->posted.push_back(m);
-  WakeQueue(it->second);
+  if (OnUiThread()) {
+    if (window && !FindWindow(window)) {
+      SetLastError(1400);  // ERROR_INVALID_WINDOW_HANDLE
+      return FALSE;
+    }
+    m.pt = gCursor;
+    gQueue.posted.push_back(m);
+    return TRUE;
+  }
+  // From another thread (a worker reporting its result): the window is
+  // looked up when the message is dispatched, on the UI thread.
+  if (!window) Unsupported(__func__, "thread message", message);
+  {
+    std::lock_guard<std::mutex> guard(sentLock);
+    postedFromOthers.push_back(m);
+  }
+  WakeUiThread();
   return TRUE;
 }
 
 LRESULT WINAPI SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  std::unique_lock<std::recursive_mutex> lock(gLock);
-  Window *w = FindWindow(window);
-  if (!w) return 0;
-  ThreadQueue *self = CurrentQueue();
-  if (w->owner == self) {
-    lock.unlock();
-    return CallProc(w, window, message, wParam, lParam);
+  if (OnUiThread()) {
+    Window *w = FindWindow(window);
+    return w ? CallProc(w, window, message, wParam, lParam) : 0;
   }
-  if (w->owner->dead) return 0;
-  SentMessage sm;
-  sm.window = window;
-  sm.message = message;
-  sm.wParam = wParam;
-  sm.lParam = lParam;
-  sm.sender = self;
-  w->owner->sent.push_back(&sm);
-  WakeQueue(w->owner);
-  while (!sm.done) {
-    if (!self->sent.empty()) {
-      lock.unlock();
-      HandleSentMessages(self);
-      lock.lock();
-      continue;
-    }
-    self->wake.wait(lock);
-  }
+  // From another thread: the UI thread runs it while it waits for messages.
+  SentMessage sm{window, message, wParam, lParam};
+  std::unique_lock<std::mutex> lock(sentLock);
+  sent.push_back(&sm);
+  lock.unlock();
+  WakeUiThread();
+  lock.lock();
+  answered.wait(lock, [&] { return sm.done; });
   return sm.result;
 }
 
 VOID WINAPI PostQuitMessage(int exitCode) {
-  std::lock_guard<std::recursive_mutex> guard(gLock);
-  ThreadQueue *q = CurrentQueue();
-  q->quit = true;
-  q->quitCode = exitCode;
+  RequireUiThread(__func__);
+  gQueue.quit = true;
+  gQueue.quitCode = exitCode;
 }
 
-DWORD WINAPI GetMessagePos(void) { return CurrentQueue()->lastMessagePos; }
-LONG WINAPI GetMessageTime(void) { return CurrentQueue()->lastMessageTime; }
+DWORD WINAPI GetMessagePos(void) {
+  RequireUiThread(__func__);
+  return gQueue.lastMessagePos;
+}
 
 UINT_PTR WINAPI SetTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC proc) {
-  std::lock_guard<std::recursive_mutex> guard(gLock);
   Window *w = FindWindow(window);
-  if (!w || w->owner != CurrentQueue()) return 0;
+  if (!w) return 0;
   elapse = std::max<UINT>(elapse, 10);  // the system's shortest period
   for (Timer &t : w->timers)
     if (t.id == id) {  // a running timer restarts with the new period
@@ -427,7 +389,6 @@ UINT_PTR WINAPI SetTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC proc) 
 }
 
 BOOL WINAPI KillTimer(HWND window, UINT_PTR id) {
-  std::lock_guard<std::recursive_mutex> guard(gLock);
   Window *w = FindWindow(window);
   if (!w) return FALSE;
   auto it = std::find_if(w->timers.begin(), w->timers.end(), [id](const Timer &t) { return t.id == id; });
@@ -437,7 +398,6 @@ BOOL WINAPI KillTimer(HWND window, UINT_PTR id) {
 }
 
 BOOL WINAPI InvalidateRect(HWND window, const RECT *rect, BOOL erase) {
-  std::lock_guard<std::recursive_mutex> guard(gLock);  // other threads may call it
   Window *w = FindWindow(window);
   if (!w) return FALSE;
   InvalidateRegion(w, Region(rect ? *rect : ClientRectOf(w)), erase != FALSE, Children::UNLESS_CLIPPED);
@@ -445,7 +405,6 @@ BOOL WINAPI InvalidateRect(HWND window, const RECT *rect, BOOL erase) {
 }
 
 BOOL WINAPI ValidateRect(HWND window, const RECT *rect) {
-  std::lock_guard<std::recursive_mutex> guard(gLock);
   Window *w = FindWindow(window);
   if (!w) return FALSE;
   if (rect)
@@ -457,7 +416,6 @@ BOOL WINAPI ValidateRect(HWND window, const RECT *rect) {
 }
 
 BOOL WINAPI GetUpdateRect(HWND window, LPRECT rect, BOOL) {
-  std::lock_guard<std::recursive_mutex> guard(gLock);
   Window *w = FindWindow(window);
   if (!w) return FALSE;
   if (rect) *rect = w->update.Bounds();
@@ -466,7 +424,7 @@ BOOL WINAPI GetUpdateRect(HWND window, LPRECT rect, BOOL) {
 
 BOOL WINAPI UpdateWindow(HWND window) {
   Window *w = FindWindow(window);
-  if (!w || w->owner != CurrentQueue()) return FALSE;
+  if (!w) return FALSE;
   PaintNow(w, true);
   // What was painted reaches the screen now, not when the loop next idles:
   // the panel's slides are loops of UpdateWindow with no message in between.
@@ -476,18 +434,13 @@ BOOL WINAPI UpdateWindow(HWND window) {
 
 HDC WINAPI BeginPaint(HWND window, LPPAINTSTRUCT paint) {
   Window *w = FindWindow(window);
-  if (!w || !paint || w->owner != CurrentQueue()) return nullptr;
+  if (!w || !paint) return nullptr;
   *paint = PAINTSTRUCT{};
-  Region update;
-  bool erase;
-  {
-    std::lock_guard<std::recursive_mutex> guard(gLock);
-    if (w->ncDirty) DrawBorder(w);
-    update = w->update.Intersect(ClientRectOf(w));
-    erase = w->erasePending;
-    w->update.Clear();
-    w->erasePending = false;
-  }
+  if (w->ncDirty) DrawBorder(w);
+  Region update = w->update.Intersect(ClientRectOf(w));
+  bool erase = w->erasePending;
+  w->update.Clear();
+  w->erasePending = false;
   HDC dc = CreateWindowDc(window, Dc::PAINT, VisibleClientRegion(w).Intersect(update));
   paint->hdc = dc;
   paint->rcPaint = update.Bounds();
@@ -509,76 +462,82 @@ HDC WINAPI GetDC(HWND window) {
   }
   Window *w = FindWindow(window);
   if (!w) return nullptr;
-  std::lock_guard<std::recursive_mutex> guard(gLock);
   return CreateWindowDc(window, Dc::WINDOW, VisibleClientRegion(w));
 }
 
 int WINAPI ReleaseDC(HWND, HDC handle) {
   Dc *dc = GetDcObject(handle);
   if (!dc || dc->kind == Dc::MEMORY) return 0;
-  if (Window *w = FindWindow(dc->window))
-    if (w->owner == CurrentQueue()) Present(TopLevelOf(w));
+  if (Window *w = FindWindow(dc->window)) Present(TopLevelOf(w));
   UnregisterObject(handle);
   delete dc;
   return 1;
 }
 
 HWND WINAPI SetFocus(HWND window) {
-  ThreadQueue *q = CurrentQueue();
-  HWND old = q->focus;
+  Queue &q = gQueue;
+  HWND old = q.focus;
   if (window) {
     Window *w = FindWindow(window);
-    if (!w || w->owner != q) return nullptr;
+    if (!w) return nullptr;
     if (old == window) return old;
     Window *top = TopLevelOf(w);
-    if (q->active != top->handle) SetActiveWindow(top->handle);
+    if (q.active != top->handle) SetActiveWindow(top->handle);
   } else if (!old) {
     return nullptr;
   }
-  q->focus = window;
+  q.focus = window;
   if (old && IsWindow(old)) SendMessageA(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(window), 0);
-  if (window && q->focus == window) SendMessageA(window, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
+  if (window && q.focus == window) SendMessageA(window, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
   return old;
 }
 
-HWND WINAPI GetFocus(void) { return CurrentQueue()->focus; }
+HWND WINAPI GetFocus(void) {
+  RequireUiThread(__func__);
+  return gQueue.focus;
+}
 
 HWND WINAPI SetActiveWindow(HWND window) {
-  ThreadQueue *q = CurrentQueue();
+  Queue &q = gQueue;
   Window *w = FindWindow(window);
-  if (!w || w->owner != q) return nullptr;
+  if (!w) return nullptr;
   w = TopLevelOf(w);
-  HWND old = q->active;
+  HWND old = q.active;
   if (old == w->handle) return old;
-  q->active = w->handle;
+  q.active = w->handle;
   SendMessageA(w->handle, WM_ACTIVATE, 1 /* WA_ACTIVE */, reinterpret_cast<LPARAM>(old));
   // An activated window takes the focus unless it holds it already.
-  Window *f = FindWindow(q->focus);
+  Window *f = FindWindow(q.focus);
   while (f && f != w) f = f->IsChild() ? FindWindow(f->parent) : nullptr;
-  if (!f && q->active == w->handle) SetFocus(w->handle);
+  if (!f && q.active == w->handle) SetFocus(w->handle);
   return old;
 }
 
-HWND WINAPI GetActiveWindow(void) { return CurrentQueue()->active; }
+HWND WINAPI GetActiveWindow(void) {
+  RequireUiThread(__func__);
+  return gQueue.active;
+}
 
 BOOL WINAPI SetForegroundWindow(HWND window) { return SetActiveWindow(window) != nullptr || GetActiveWindow() == window; }
 
 HWND WINAPI SetCapture(HWND window) {
-  ThreadQueue *q = CurrentQueue();
   Window *w = FindWindow(window);
-  if (!w || w->owner != q) return nullptr;
-  HWND old = q->capture;
-  q->capture = window;
+  if (!w) return nullptr;
+  HWND old = gQueue.capture;
+  gQueue.capture = window;
   if (old && old != window) SendMessageA(old, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(window));
   return old;
 }
 
 BOOL WINAPI ReleaseCapture(void) {
-  ThreadQueue *q = CurrentQueue();
-  HWND old = q->capture;
-  q->capture = nullptr;
+  RequireUiThread(__func__);
+  HWND old = gQueue.capture;
+  gQueue.capture = nullptr;
   if (old && IsWindow(old)) SendMessageA(old, WM_CAPTURECHANGED, 0, 0);
   return TRUE;
 }
 
-HWND WINAPI GetCapture(void) { return CurrentQueue()->capture; }
+HWND WINAPI GetCapture(void) {
+  RequireUiThread(__func__);
+  return gQueue.capture;
+}

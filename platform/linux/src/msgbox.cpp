@@ -1,11 +1,24 @@
 // MessageBoxA: the text and caption are GBK and are shown converted to
-// UTF-8. The caller waits until the box is closed, as on Windows. Without a
-// display (the offscreen driver, or none) the message goes to standard error.
+// UTF-8. The caller waits until the box is closed, as on Windows; the UI
+// thread meanwhile answers messages sent from other threads. Without a
+// display (the offscreen driver) the message goes to standard error.
 #include <SDL2/SDL.h>
+
+#include <mutex>
+#include <thread>
 
 #include "layer.h"
 
 using namespace layer;
+
+namespace {
+
+void ShowBox(Uint32 flags, const std::string &title, const std::string &body, SDL_Window *parent) {
+  if (SDL_ShowSimpleMessageBox(flags, title.c_str(), body.c_str(), parent) != 0)
+    std::fprintf(stderr, "[%s] %s\n", title.c_str(), body.c_str());
+}
+
+}  // namespace
 
 int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   const UINT known = MB_ICONHAND | MB_ICONEXCLAMATION | MB_ICONASTERISK | MB_TASKMODAL;
@@ -21,9 +34,29 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   }
   SDL_Window *parent = nullptr;
   if (Window *w = FindWindow(owner)) parent = TopLevelOf(w)->sdl;
-  if (VideoStarted() && !VideoIsHeadless() &&
-      SDL_ShowSimpleMessageBox(flags, title.c_str(), body.c_str(), parent) == 0)
+  if (!VideoStarted() || VideoIsHeadless()) {
+    std::fprintf(stderr, "[%s] %s\n", title.c_str(), body.c_str());
     return IDOK;
-  std::fprintf(stderr, "[%s] %s\n", title.c_str(), body.c_str());
+  }
+  if (!OnUiThread()) {
+    ShowBox(flags, title, body, parent);
+    return IDOK;
+  }
+  // The box has its own loop; the UI thread meanwhile keeps answering what
+  // other threads send it (a network reader waits on that), so the box runs
+  // on a thread of its own.
+  std::mutex lock;
+  bool closed = false;
+  std::thread box([&] {
+    ShowBox(flags, title, body, parent);
+    std::lock_guard<std::mutex> guard(lock);
+    closed = true;
+    WakeUiThread();
+  });
+  WaitWhileSending([&] {
+    std::lock_guard<std::mutex> guard(lock);
+    return closed;
+  });
+  box.join();
   return IDOK;
 }

@@ -8,6 +8,7 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -19,15 +20,14 @@ namespace layer {
 namespace {
 
 bool started = false;
-bool haveVideo = false;
+// Read by other threads that wake the UI thread.
+std::atomic<bool> haveVideo{false};
+std::atomic<Uint32> wakeEvent{0};
 bool headless = true;
-Uint32 wakeEvent = 0;
-ThreadQueue *videoQueue = nullptr;
 
 }  // namespace
 
 bool VideoStarted() { return haveVideo; }
-ThreadQueue *VideoQueue() { return videoQueue; }
 bool VideoIsHeadless() { return headless; }
 
 namespace {
@@ -65,8 +65,6 @@ void WatchForLostDisplay() {
 bool StartVideo() {
   if (started) return haveVideo;
   started = true;
-  videoQueue = CurrentQueue();
-  videoQueue->isVideoThread = true;
   // A program with no screen to show on ends instead of running unseen.
   // Tests and benches ask for the offscreen driver by name, and get it.
   if (!Set("SDL_VIDEODRIVER") && !Set("DISPLAY") && !Set("WAYLAND_DISPLAY")) {
@@ -111,7 +109,7 @@ void WakeVideoThread() {
 }
 
 void CreateSdlWindow(Window *w) {
-  if (!haveVideo || CurrentQueue() != videoQueue) return;
+  if (!haveVideo) return;
   std::string title = GbkToUtf8(w->text);
   w->sdl = SDL_CreateWindow(title.c_str(), w->rect.left, w->rect.top, std::max(1, w->Width()),
                             std::max(1, w->Height()), SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
@@ -173,11 +171,11 @@ void Present(Window *top) {
 }
 
 void PresentAll() {
-  for (Window *w : TopLevelWindows(CurrentQueue())) Present(w);
+  for (Window *w : TopLevelWindows()) Present(w);
 }
 
 void PumpEvents(int timeoutMs) {
-  if (!haveVideo || CurrentQueue() != videoQueue) return;
+  if (!haveVideo) return;
   SDL_Event e;
   if (timeoutMs > 0) {
     if (!SDL_WaitEventTimeout(&e, timeoutMs)) return;

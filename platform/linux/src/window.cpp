@@ -11,14 +11,6 @@
 
 namespace layer {
 
-std::recursive_mutex gLock;
-
-void Unsupported(const char *function, const char *what, unsigned long long value) {
-  std::fprintf(stderr, "platform layer: %s: unsupported %s 0x%llx\n", function, what, value);
-  std::fflush(stderr);
-  std::abort();
-}
-
 namespace {
 
 std::unordered_map<HWND, Window *> &Windows() {
@@ -116,7 +108,7 @@ void Forget(HWND hwnd);
 
 Window *FindWindow(HWND handle) {
   if (!handle) return nullptr;
-  std::lock_guard<std::recursive_mutex> guard(gLock);
+  RequireUiThread(__func__);
   auto it = Windows().find(handle);
   return it == Windows().end() ? nullptr : it->second;
 }
@@ -210,7 +202,6 @@ Window *DeepestAt(Window *w, int x, int y) {
 }  // namespace
 
 Window *WindowFromScreenPoint(int x, int y) {
-  std::lock_guard<std::recursive_mutex> guard(gLock);
   auto &tops = TopLevels();
   for (auto it = tops.rbegin(); it != tops.rend(); ++it) {
     Window *w = FindWindow(*it);
@@ -219,32 +210,15 @@ Window *WindowFromScreenPoint(int x, int y) {
   return nullptr;
 }
 
-void DiscardWindow(Window *w) {
-  HWND hwnd = w->handle;
-  std::vector<HWND> children = w->children;
-  for (HWND c : children)
-    if (Window *child = FindWindow(c)) DiscardWindow(child);
-  Forget(hwnd);
-}
-
-bool AnyWindowOwnedBy(ThreadQueue *owner) {
-  std::lock_guard<std::recursive_mutex> guard(gLock);
-  for (auto &entry : Windows())
-    if (entry.second->owner == owner) return true;
-  return false;
-}
-
-std::vector<Window *> TopLevelWindows(ThreadQueue *owner) {
-  std::lock_guard<std::recursive_mutex> guard(gLock);
+std::vector<Window *> TopLevelWindows() {
   std::vector<Window *> out;
   for (HWND h : TopLevels())
-    if (Window *w = FindWindow(h); w && w->owner == owner) out.push_back(w);
+    if (Window *w = FindWindow(h)) out.push_back(w);
   return out;
 }
 
 WindowClass *FindClass(const char *name) {
   if (!name || IS_INTRESOURCE(name)) return nullptr;
-  std::lock_guard<std::recursive_mutex> guard(gLock);
   RegisterBuiltinClasses();
   for (auto &c : Classes())
     if (strcasecmp(c->name.c_str(), name) == 0) return c.get();
@@ -264,11 +238,7 @@ void RegisterBuiltinClasses() {
 }
 
 LRESULT CallProc(Window *w, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  WNDPROC proc;
-  {
-    std::lock_guard<std::recursive_mutex> guard(gLock);
-    proc = w->proc;
-  }
+  WNDPROC proc = w->proc;
   return proc ? proc(hwnd, message, wParam, lParam) : 0;
 }
 
@@ -317,18 +287,14 @@ void ShowInternal(Window *w, bool show, bool activate) {
       DrawBorder(w);
       SyncSdlWindow(w);
       if (activate) {
-        {
-          std::lock_guard<std::recursive_mutex> guard(gLock);
-          RaiseInList(TopLevels(), hwnd, true);
-        }
+        RaiseInList(TopLevels(), hwnd, true);
         SetActiveWindow(hwnd);
       }
     }
   } else {
     Region covered = w->IsChild() && IsVisibleChain(FindWindow(w->parent)) ? ShapeInFrame(w) : Region();
-    ThreadQueue *q = w->owner;
     // Focus inside a hidden window goes to its parent.
-    for (Window *f = FindWindow(q->focus); f; f = FindWindow(f->parent))
+    for (Window *f = FindWindow(gQueue.focus); f; f = FindWindow(f->parent))
       if (f == w) {
         SetFocus(w->IsChild() ? w->parent : nullptr);
         break;
@@ -339,22 +305,21 @@ void ShowInternal(Window *w, bool show, bool activate) {
       ExposeArea(w, covered);
     else
       SyncSdlWindow(w);
-    if (q->active == hwnd) q->active = nullptr;
+    if (gQueue.active == hwnd) gQueue.active = nullptr;
   }
 }
 
 // Takes a window out of every table and frees it. Its children must be
 // gone already.
 void Forget(HWND hwnd) {
-  std::lock_guard<std::recursive_mutex> guard(gLock);
   Window *gone = FindWindow(hwnd);
   if (!gone) return;
-  ThreadQueue *q = gone->owner;
-  if (q->focus == hwnd) q->focus = nullptr;
-  if (q->capture == hwnd) q->capture = nullptr;
-  if (q->active == hwnd) q->active = nullptr;
-  q->posted.erase(std::remove_if(q->posted.begin(), q->posted.end(), [hwnd](const MSG &m) { return m.hwnd == hwnd; }),
-                  q->posted.end());
+  Queue &q = gQueue;
+  if (q.focus == hwnd) q.focus = nullptr;
+  if (q.capture == hwnd) q.capture = nullptr;
+  if (q.active == hwnd) q.active = nullptr;
+  q.posted.erase(std::remove_if(q.posted.begin(), q.posted.end(), [hwnd](const MSG &m) { return m.hwnd == hwnd; }),
+                 q.posted.end());
   if (Window *parent = FindWindow(gone->parent)) {
     auto &sib = parent->children;
     sib.erase(std::remove(sib.begin(), sib.end(), hwnd), sib.end());
@@ -380,8 +345,6 @@ void DestroyTree(Window *w) {
   Forget(hwnd);
 }
 
-bool OwnedHere(Window *w) { return w && w->owner == CurrentQueue(); }
-
 }  // namespace
 
 }  // namespace layer
@@ -394,7 +357,6 @@ ATOM WINAPI RegisterClassExA(const WNDCLASSEXA *wc) {
   if (wc->style & ~UINT(CS_HREDRAW | CS_VREDRAW)) LAYER_UNSUPPORTED("class style", wc->style);
   if (wc->cbClsExtra || wc->cbWndExtra) LAYER_UNSUPPORTED("extra bytes", wc->cbClsExtra + wc->cbWndExtra);
   if (wc->lpszMenuName) LAYER_UNSUPPORTED("menu", reinterpret_cast<uintptr_t>(wc->lpszMenuName));
-  std::lock_guard<std::recursive_mutex> guard(gLock);
   if (FindClass(wc->lpszClassName)) {
     SetLastError(1410);  // ERROR_CLASS_ALREADY_EXISTS
     return 0;
@@ -430,7 +392,6 @@ ATOM WINAPI RegisterClassA(const WNDCLASSA *wc) {
 }
 
 BOOL WINAPI UnregisterClassA(LPCSTR className, HINSTANCE) {
-  std::lock_guard<std::recursive_mutex> guard(gLock);
   WindowClass *c = FindClass(className);
   if (!c || c->builtin) return FALSE;
   for (auto &entry : Windows())
@@ -462,16 +423,15 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
     SetLastError(1406);  // ERROR_TLW_WITH_WSCHILD
     return nullptr;
   }
-  if (parentWindow && !OwnedHere(parentWindow)) LAYER_UNSUPPORTED("parent on another thread", 0);
   if (!(style & WS_CHILD)) parentWindow = nullptr;  // an owner, which the layer does not track
   if (x == CW_USEDEFAULT) x = y = 0;
   if (width == CW_USEDEFAULT) width = height = 0;
   width = std::max(width, 0);
   height = std::max(height, 0);
 
+  BecomeUiThread(__func__);
   auto *w = new Window;
   {
-    std::lock_guard<std::recursive_mutex> guard(gLock);
     w->handle = NewHandle();
     w->cls = cls;
     w->proc = cls->proc;
@@ -480,7 +440,6 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
     w->instance = instance;
     w->id = (style & WS_CHILD) ? reinterpret_cast<LONG_PTR>(menu) : 0;
     w->rect = MakeRect(x, y, x + width, y + height);
-    w->owner = CurrentQueue();
     Windows()[w->handle] = w;
     if (parentWindow) {
       w->parent = parentWindow->handle;
@@ -521,7 +480,7 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
 
 BOOL WINAPI DestroyWindow(HWND hwnd) {
   Window *w = FindWindow(hwnd);
-  if (!w || !OwnedHere(w)) return FALSE;
+  if (!w) return FALSE;
   if (w->destroying) return TRUE;
   if (w->style & WS_VISIBLE) ShowInternal(w, false, false);
   if (!(w = FindWindow(hwnd))) return TRUE;
@@ -532,7 +491,6 @@ BOOL WINAPI DestroyWindow(HWND hwnd) {
 BOOL WINAPI IsWindow(HWND hwnd) { return FindWindow(hwnd) != nullptr; }
 
 BOOL WINAPI IsWindowVisible(HWND hwnd) {
-  std::lock_guard<std::recursive_mutex> guard(gLock);
   Window *w = FindWindow(hwnd);
   return w && IsVisibleChain(w);
 }
@@ -544,7 +502,7 @@ HWND WINAPI GetParent(HWND hwnd) {
 
 BOOL WINAPI ShowWindow(HWND hwnd, int command) {
   Window *w = FindWindow(hwnd);
-  if (!w || !OwnedHere(w)) return FALSE;
+  if (!w) return FALSE;
   bool wasVisible = (w->style & WS_VISIBLE) != 0;
   switch (command) {
     case SW_HIDE: ShowInternal(w, false, false); break;
@@ -564,7 +522,7 @@ BOOL WINAPI SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, i
                      SWP_SHOWWINDOW | SWP_HIDEWINDOW | SWP_NOOWNERZORDER;
   if (flags & ~known) LAYER_UNSUPPORTED("flags", flags & ~known);
   Window *w = FindWindow(hwnd);
-  if (!w || !OwnedHere(w)) return FALSE;
+  if (!w) return FALSE;
   RECT old = w->rect;
   RECT now = old;
   if (!(flags & SWP_NOMOVE)) {
@@ -585,7 +543,6 @@ BOOL WINAPI SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, i
     bool visible = IsVisibleChain(w);
     Region before = (visible && w->IsChild()) ? ClipByChain(w, ShapeInFrame(w)) : Region();
     {
-      std::lock_guard<std::recursive_mutex> guard(gLock);
       w->rect = now;
       if (!w->IsChild() && sized) {
         w->frame.assign(size_t(w->Width()) * w->Height(), 0xFFFFFF);
@@ -635,7 +592,6 @@ BOOL WINAPI MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repa
 }
 
 BOOL WINAPI GetWindowRect(HWND hwnd, LPRECT rect) {
-  std::lock_guard<std::recursive_mutex> guard(gLock);
   Window *w = FindWindow(hwnd);
   if (!w || !rect) return FALSE;
   Window *top = TopLevelOf(w);
@@ -653,7 +609,6 @@ BOOL WINAPI GetClientRect(HWND hwnd, LPRECT rect) {
 }
 
 BOOL WINAPI ScreenToClient(HWND hwnd, LPPOINT point) {
-  std::lock_guard<std::recursive_mutex> guard(gLock);
   Window *w = FindWindow(hwnd);
   if (!w || !point) return FALSE;
   POINT o = ClientOriginOnScreen(w);
@@ -663,7 +618,6 @@ BOOL WINAPI ScreenToClient(HWND hwnd, LPPOINT point) {
 }
 
 BOOL WINAPI ClientToScreen(HWND hwnd, LPPOINT point) {
-  std::lock_guard<std::recursive_mutex> guard(gLock);
   Window *w = FindWindow(hwnd);
   if (!w || !point) return FALSE;
   POINT o = ClientOriginOnScreen(w);
@@ -674,13 +628,12 @@ BOOL WINAPI ClientToScreen(HWND hwnd, LPPOINT point) {
 
 int WINAPI SetWindowRgn(HWND hwnd, HRGN region, BOOL redraw) {
   Window *w = FindWindow(hwnd);
-  if (!w || !OwnedHere(w)) return 0;
+  if (!w) return 0;
   RegionObject *r = region ? GetRegion(region) : nullptr;
   if (region && !r) return 0;
   bool visible = IsVisibleChain(w);
   Region before = visible ? ClipByChain(w, ShapeInFrame(w)) : Region();
   {
-    std::lock_guard<std::recursive_mutex> guard(gLock);
     w->hasRegion = r != nullptr;
     w->region = r ? r->region : Region();
   }
@@ -695,7 +648,6 @@ int WINAPI SetWindowRgn(HWND hwnd, HRGN region, BOOL redraw) {
 }
 
 LONG_PTR WINAPI SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value) {
-  std::lock_guard<std::recursive_mutex> guard(gLock);
   Window *w = FindWindow(hwnd);
   if (!w) return 0;
   LONG_PTR previous = 0;
@@ -718,7 +670,6 @@ LONG_PTR WINAPI SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value) {
 }
 
 LONG_PTR WINAPI GetWindowLongPtrA(HWND hwnd, int index) {
-  std::lock_guard<std::recursive_mutex> guard(gLock);
   Window *w = FindWindow(hwnd);
   if (!w) return 0;
   switch (index) {
