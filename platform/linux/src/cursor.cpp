@@ -235,8 +235,8 @@ int WINAPI ShowCursor(BOOL show) {
   return showCount;
 }
 
-namespace testsupport {
-bool CursorInfo(HCURSOR cursor, int *width, int *height, int *hotX, int *hotY) {
+namespace layer {
+bool CursorPicture(HCURSOR cursor, int *width, int *height, int *hotX, int *hotY) {
   CursorObject *c = Lookup(cursor);
   if (!c || c->argb.empty()) return false;
   *width = c->width;
@@ -245,4 +245,4 @@ bool CursorInfo(HCURSOR cursor, int *width, int *height, int *hotX, int *hotY) {
   *hotY = c->hotY;
   return true;
 }
-}  // namespace testsupport
+}  // namespace layer

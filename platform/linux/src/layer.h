@@ -318,6 +318,8 @@ void DestroySdlWindow(Window *w);
 void SyncSdlWindow(Window *w);  // position, size, visibility, title
 void Present(Window *top);       // copies the dirty frame to the screen
 void ApplyWindowIcon(Window *w);  // the class icon on the SDL window (cursor.cpp)
+// A cursor or icon made from a picture: its size and hot spot.
+bool CursorPicture(HCURSOR cursor, int *width, int *height, int *hotX, int *hotY);
 Window *WindowOfSdl(unsigned sdlWindowId);
 void PresentAll();
 // Reads SDL's events and turns them into messages; block waits at most

@@ -159,4 +159,8 @@ bool SavePng(const Image &image, const char *path) {
 
 const char *FontFile() { return layer::FontFilePath(); }
 
+bool CursorInfo(HCURSOR cursor, int *width, int *height, int *hotX, int *hotY) {
+  return layer::CursorPicture(cursor, width, height, hotX, hotY);
+}
+
 }  // namespace testsupport
