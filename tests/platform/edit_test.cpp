@@ -1,6 +1,7 @@
 // The edit control: typing and editing keys, the width limit of a one-line
 // box, wrapping between GBK characters, selection, clipboard and colours.
 #include "fixture.h"
+#include "layer.h"
 
 namespace {
 
@@ -76,15 +77,9 @@ TEST_F(EditControl, OneLineBoxTakesNoTextPastItsWidth) {
   ASSERT_FALSE(got.empty());
   EXPECT_LT(got.size(), 40u);
   EXPECT_EQ(got.size() % 2, 0u) << "whole characters only";
-  HDC dc = GetDC(e);
-  SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
-  SIZE now, more;
-  GetTextExtentPoint32A(dc, got.c_str(), int(got.size()), &now);
-  std::string longer = got + "在";
-  GetTextExtentPoint32A(dc, longer.c_str(), int(longer.size()), &more);
-  ReleaseDC(e, dc);
-  EXPECT_LE(now.cx, 60 - 2);
-  EXPECT_GT(more.cx, 60 - 2);
+  HFONT font = layer::DefaultGuiFont();
+  EXPECT_LE(layer::TextWidth(font, got), 60 - 2);
+  EXPECT_GT(layer::TextWidth(font, got + "在"), 60 - 2);
   // Setting the text is not typing: all of it is kept.
   SetWindowTextA(e, "在此处输入要发送的信息在此处输入要发送的信息");
   EXPECT_EQ(Text(e).size(), 44u);

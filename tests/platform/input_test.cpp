@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 
 #include "fixture.h"
+#include "layer.h"
 
 namespace {
 
@@ -166,17 +167,18 @@ TEST_F(Input, QuitRequestClosesEveryTopLevelWindow) {
   }
 }
 
+// The edit control reads Shift and Control as of the messages retrieved,
+// not as the keyboard is now.
 TEST_F(Input, KeyStateFollowsRetrievedMessages) {
   HWND w = MakeTop(100, 100, WS_POPUP | WS_VISIBLE);
   PumpPending();
   testsupport::KeyDown(VK_SHIFT);
-  EXPECT_FALSE(GetKeyState(VK_SHIFT) & 0x8000) << "not yet retrieved";
-  EXPECT_TRUE(GetAsyncKeyState(VK_SHIFT) & 0x8000);
+  EXPECT_FALSE(layer::gQueue.syncShift) << "not yet retrieved";
   PumpPending();
-  EXPECT_TRUE(GetKeyState(VK_SHIFT) & 0x8000);
+  EXPECT_TRUE(layer::gQueue.syncShift);
   testsupport::KeyUp(VK_SHIFT);
   PumpPending();
-  EXPECT_FALSE(GetKeyState(VK_SHIFT) & 0x8000);
+  EXPECT_FALSE(layer::gQueue.syncShift);
   DestroyWindow(w);
 }
 

@@ -232,11 +232,11 @@ TEST_F(Messages, TimersComeAfterPostedMessages) {
   testsupport::AdvanceClock(20);
   PostMessageA(w, MSG_A, 0, 0);
   MSG m;
-  ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
+  ASSERT_TRUE(testsupport::TakeMessage(&m));
   EXPECT_EQ(m.message, MSG_A);
-  ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
+  ASSERT_TRUE(testsupport::TakeMessage(&m));
   EXPECT_EQ(m.message, UINT(WM_TIMER));
-  EXPECT_FALSE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_FALSE(testsupport::TakeMessage(&m));
   DestroyWindow(w);
 }
 

@@ -16,19 +16,19 @@ TEST_F(Painting, PaintOnlyForAnInvalidWindowAndOnlyWhenTheQueueIsEmpty) {
   HWND b = MakeTop(100, 100, WS_POPUP | WS_VISIBLE, 200, 0);
   PumpPending();
   MSG m;
-  EXPECT_FALSE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) << "nothing is invalid after the first paint";
+  EXPECT_FALSE(testsupport::TakeMessage(&m)) << "nothing is invalid after the first paint";
 
   RECT r{10, 10, 20, 20};
   InvalidateRect(a, &r, FALSE);
   PostMessageA(b, MSG_A, 0, 0);
-  ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
+  ASSERT_TRUE(testsupport::TakeMessage(&m));
   EXPECT_EQ(m.message, MSG_A);
   DispatchMessageA(&m);
-  ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
+  ASSERT_TRUE(testsupport::TakeMessage(&m));
   EXPECT_EQ(m.message, UINT(WM_PAINT));
   EXPECT_EQ(m.hwnd, a);
   DispatchMessageA(&m);  // DefWindowProc validates
-  EXPECT_FALSE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_FALSE(testsupport::TakeMessage(&m));
   EXPECT_TRUE(Of(WM_PAINT, b).size() == 1) << "b painted once, when it was shown";
   DestroyWindow(a);
   DestroyWindow(b);
@@ -39,12 +39,12 @@ TEST_F(Painting, UnhandledPaintKeepsComingUntilValidated) {
   handlers[WM_PAINT] = [](HWND, WPARAM, LPARAM) -> LRESULT { return 0; };  // no BeginPaint
   MSG m;
   for (int i = 0; i < 3; i++) {
-    ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
+    ASSERT_TRUE(testsupport::TakeMessage(&m));
     EXPECT_EQ(m.message, UINT(WM_PAINT));
     DispatchMessageA(&m);
   }
   ValidateRect(w, nullptr);
-  EXPECT_FALSE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_FALSE(testsupport::TakeMessage(&m));
   DestroyWindow(w);
 }
 
@@ -112,7 +112,7 @@ TEST_F(Painting, UpdateWindowPaintsBeforeItReturns) {
   UpdateWindow(w);
   EXPECT_EQ(Of(WM_PAINT, child).size(), 1u) << "children are updated with their parent";
   MSG m;
-  EXPECT_FALSE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_FALSE(testsupport::TakeMessage(&m));
   DestroyWindow(w);
 }
 

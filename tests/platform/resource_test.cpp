@@ -33,7 +33,7 @@ TEST(Resources, CursorAndIconResourcesDecode) {
   EXPECT_EQ(LoadCursorA(nullptr, IDC_WAIT), wait) << "system cursors are shared";
   SetCursor(wait);
   EXPECT_EQ(SetCursor(cursor), wait);
-  EXPECT_EQ(GetCursor(), cursor);
+  EXPECT_EQ(SetCursor(cursor), cursor);
   EXPECT_EQ(ShowCursor(TRUE), 1);
   EXPECT_EQ(ShowCursor(FALSE), 0);
 }

@@ -25,17 +25,13 @@ TEST(Text, GbkAndUtf8RoundTrip) {
 
 TEST(Text, CjkFontIsFoundAndTheGuiFontIsTwelvePixels) {
   ASSERT_STRNE(testsupport::FontFile(), "") << "fontconfig found no font";
-  HDC dc = CreateCompatibleDC(nullptr);
-  SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
-  SIZE zhong, a;
-  GetTextExtentPoint32A(dc, "中", 2, &zhong);
-  GetTextExtentPoint32A(dc, "a", 1, &a);
-  EXPECT_EQ(zhong.cx, 12) << "a CJK character is one em wide";
-  EXPECT_GT(a.cx, 0);
-  EXPECT_LT(a.cx, zhong.cx);
-  EXPECT_GE(zhong.cy, 12);
-  EXPECT_LE(zhong.cy, 16);
-  DeleteDC(dc);
+  HFONT font = layer::DefaultGuiFont();
+  int zhong = layer::TextWidth(font, "中"), a = layer::TextWidth(font, "a");
+  EXPECT_EQ(zhong, 12) << "a CJK character is one em wide";
+  EXPECT_GT(a, 0);
+  EXPECT_LT(a, zhong);
+  EXPECT_GE(layer::FontLineHeight(font), 12);
+  EXPECT_LE(layer::FontLineHeight(font), 16);
 }
 
 TEST(Text, TextOutDrawsInTheTextColourOverTheBackground) {

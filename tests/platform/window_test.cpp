@@ -107,9 +107,9 @@ TEST_F(Windows, HiddenChildDrawsNothingAndGetsNoInput) {
 
 TEST_F(Windows, TextRoundTripsThroughTheWindowProcedure) {
   HWND w = MakeTop();
-  EXPECT_EQ(GetWindowTextLengthA(w), 4);  // "test", from creation
-  EXPECT_TRUE(SetWindowTextA(w, "澄川五子棋"));
   char buffer[64];
+  EXPECT_EQ(GetWindowTextA(w, buffer, sizeof buffer), 4);  // "test", from creation
+  EXPECT_TRUE(SetWindowTextA(w, "澄川五子棋"));
   EXPECT_EQ(GetWindowTextA(w, buffer, sizeof buffer), 10);  // five GBK characters
   EXPECT_STREQ(buffer, "澄川五子棋");
   EXPECT_EQ(GetWindowTextA(w, buffer, 5), 4);

@@ -41,6 +41,9 @@ void TypeText(const char *utf8);
 bool PumpUntil(const std::function<bool()> &done, unsigned timeoutMs = 5000);
 // Handles everything that is pending now, without waiting for timers.
 void PumpPending();
+// The next message that is pending now, taken from the queue; false when
+// there is none (what a PeekMessage with PM_REMOVE would give).
+bool TakeMessage(MSG *msg);
 bool QuitSeen(int *exitCode = nullptr);
 void ClearQuit();
 

@@ -36,13 +36,10 @@ int WINAPI SetDIBitsToDevice(HDC dc, int x, int y, DWORD width, DWORD height, in
                              UINT startScan, UINT lines, const VOID *bits, const BITMAPINFO *info,
                              UINT colorUse);
 COLORREF WINAPI GetPixel(HDC dc, int x, int y);
-COLORREF WINAPI SetPixel(HDC dc, int x, int y, COLORREF colour);
 
 HBRUSH WINAPI CreateSolidBrush(COLORREF colour);
 COLORREF WINAPI SetTextColor(HDC dc, COLORREF colour);
 COLORREF WINAPI SetBkColor(HDC dc, COLORREF colour);
-COLORREF WINAPI GetTextColor(HDC dc);
-COLORREF WINAPI GetBkColor(HDC dc);
 #define TRANSPARENT 1
 #define OPAQUE 2
 int WINAPI SetBkMode(HDC dc, int mode);
@@ -60,9 +57,7 @@ HGDIOBJ WINAPI GetStockObject(int index);
 
 // Text in GBK, drawn with the font selected into the context.
 BOOL WINAPI TextOutA(HDC dc, int x, int y, LPCSTR text, int length);
-BOOL WINAPI GetTextExtentPoint32A(HDC dc, LPCSTR text, int length, SIZE *size);
 #define TextOut TextOutA
-#define GetTextExtentPoint32 GetTextExtentPoint32A
 
 // ---- Regions --------------------------------------------------------------
 
@@ -70,21 +65,9 @@ BOOL WINAPI GetTextExtentPoint32A(HDC dc, LPCSTR text, int length, SIZE *size);
 #define NULLREGION 1
 #define SIMPLEREGION 2
 #define COMPLEXREGION 3
-#define RGN_AND 1
-#define RGN_OR 2
-#define RGN_XOR 3
-#define RGN_DIFF 4
-#define RGN_COPY 5
 
 HRGN WINAPI CreateRectRgn(int left, int top, int right, int bottom);
-HRGN WINAPI CreateRectRgnIndirect(const RECT *rect);
 // Rounded corners are quarter ellipses of width x height pixels.
 HRGN WINAPI CreateRoundRectRgn(int left, int top, int right, int bottom, int width, int height);
-int WINAPI CombineRgn(HRGN dst, HRGN a, HRGN b, int mode);
-int WINAPI OffsetRgn(HRGN region, int dx, int dy);
-BOOL WINAPI PtInRegion(HRGN region, int x, int y);
-int WINAPI GetRgnBox(HRGN region, LPRECT rect);
-BOOL WINAPI SetRectRgn(HRGN region, int left, int top, int right, int bottom);
 // The context keeps a copy; null removes the clip region.
 int WINAPI SelectClipRgn(HDC dc, HRGN region);
-int WINAPI GetClipBox(HDC dc, LPRECT rect);

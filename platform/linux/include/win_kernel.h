@@ -19,7 +19,6 @@ HANDLE WINAPI CreateThread(LPSECURITY_ATTRIBUTES attributes, SIZE_T stackSize,
                            DWORD flags, LPDWORD threadId);
 BOOL WINAPI CloseHandle(HANDLE handle);
 DWORD WINAPI WaitForSingleObject(HANDLE handle, DWORD milliseconds);
-DWORD WINAPI GetCurrentThreadId(void);
 VOID WINAPI Sleep(DWORD milliseconds);
 DWORD WINAPI GetTickCount(void);
 

@@ -33,26 +33,8 @@ typedef struct tagWNDCLASSEXA {
 } WNDCLASSEXA, *LPWNDCLASSEXA;
 typedef WNDCLASSEXA WNDCLASSEX;
 
-typedef struct tagWNDCLASSA {
-  UINT style;
-  WNDPROC lpfnWndProc;
-  int cbClsExtra;
-  int cbWndExtra;
-  HINSTANCE hInstance;
-  HICON hIcon;
-  HCURSOR hCursor;
-  HBRUSH hbrBackground;
-  LPCSTR lpszMenuName;
-  LPCSTR lpszClassName;
-} WNDCLASSA, *LPWNDCLASSA;
-typedef WNDCLASSA WNDCLASS;
-
 ATOM WINAPI RegisterClassExA(const WNDCLASSEXA *wc);
-ATOM WINAPI RegisterClassA(const WNDCLASSA *wc);
-BOOL WINAPI UnregisterClassA(LPCSTR className, HINSTANCE instance);
 #define RegisterClassEx RegisterClassExA
-#define RegisterClass RegisterClassA
-#define UnregisterClass UnregisterClassA
 
 // ---- Window styles --------------------------------------------------------
 
@@ -105,7 +87,6 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
 BOOL WINAPI DestroyWindow(HWND window);
 BOOL WINAPI IsWindow(HWND window);
 BOOL WINAPI IsWindowVisible(HWND window);
-HWND WINAPI GetParent(HWND window);
 
 #define SW_HIDE 0
 #define SW_SHOWNORMAL 1
@@ -129,13 +110,10 @@ BOOL WINAPI ShowWindow(HWND window, int command);
 #define SWP_SHOWWINDOW 0x0040
 #define SWP_HIDEWINDOW 0x0080
 #define SWP_NOOWNERZORDER 0x0200
-BOOL WINAPI SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int height,
-                         UINT flags);
 BOOL WINAPI MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint);
 BOOL WINAPI GetWindowRect(HWND window, LPRECT rect);
 BOOL WINAPI GetClientRect(HWND window, LPRECT rect);
 BOOL WINAPI ScreenToClient(HWND window, LPPOINT point);
-BOOL WINAPI ClientToScreen(HWND window, LPPOINT point);
 
 // The region is in window coordinates and belongs to the system afterwards.
 int WINAPI SetWindowRgn(HWND window, HRGN region, BOOL redraw);
@@ -150,16 +128,12 @@ int WINAPI SetWindowRgn(HWND window, HRGN region, BOOL redraw);
 #define GWL_ID GWLP_ID
 #define GWL_USERDATA GWLP_USERDATA
 LONG_PTR WINAPI SetWindowLongPtrA(HWND window, int index, LONG_PTR value);
-LONG_PTR WINAPI GetWindowLongPtrA(HWND window, int index);
 #define SetWindowLongPtr SetWindowLongPtrA
-#define GetWindowLongPtr GetWindowLongPtrA
 
 BOOL WINAPI SetWindowTextA(HWND window, LPCSTR text);
 int WINAPI GetWindowTextA(HWND window, LPSTR buffer, int size);
-int WINAPI GetWindowTextLengthA(HWND window);
 #define SetWindowText SetWindowTextA
 #define GetWindowText GetWindowTextA
-#define GetWindowTextLength GetWindowTextLengthA
 
 #define SM_CXSCREEN 0
 #define SM_CYSCREEN 1
@@ -168,10 +142,6 @@ int WINAPI GetWindowTextLengthA(HWND window);
 int WINAPI GetSystemMetrics(int index);
 
 BOOL WINAPI PtInRect(const RECT *rect, POINT point);
-BOOL WINAPI SetRect(LPRECT rect, int left, int top, int right, int bottom);
-BOOL WINAPI IntersectRect(LPRECT out, const RECT *a, const RECT *b);
-BOOL WINAPI OffsetRect(LPRECT rect, int dx, int dy);
-BOOL WINAPI IsRectEmpty(const RECT *rect);
 
 // ---- Messages -------------------------------------------------------------
 
@@ -261,13 +231,9 @@ typedef struct tagPOINTS {
 #define MAKEPOINTS(l) (*((POINTS *)&(l)))
 
 BOOL WINAPI GetMessageA(LPMSG msg, HWND window, UINT first, UINT last);
-#define PM_NOREMOVE 0x0000
-#define PM_REMOVE 0x0001
-BOOL WINAPI PeekMessageA(LPMSG msg, HWND window, UINT first, UINT last, UINT remove);
 BOOL WINAPI TranslateMessage(const MSG *msg);
 LRESULT WINAPI DispatchMessageA(const MSG *msg);
 BOOL WINAPI PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-BOOL WINAPI PostThreadMessageA(DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT WINAPI SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 VOID WINAPI PostQuitMessage(int exitCode);
 LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -276,12 +242,9 @@ LRESULT WINAPI CallWindowProcA(WNDPROC proc, HWND window, UINT message, WPARAM w
 // Screen position of the cursor when the last message was retrieved, packed
 // as two signed 16-bit halves (x low, y high).
 DWORD WINAPI GetMessagePos(void);
-LONG WINAPI GetMessageTime(void);
 #define GetMessage GetMessageA
-#define PeekMessage PeekMessageA
 #define DispatchMessage DispatchMessageA
 #define PostMessage PostMessageA
-#define PostThreadMessage PostThreadMessageA
 #define SendMessage SendMessageA
 #define DefWindowProc DefWindowProcA
 #define CallWindowProc CallWindowProcA
@@ -304,7 +267,6 @@ typedef struct tagPAINTSTRUCT {
 
 BOOL WINAPI InvalidateRect(HWND window, const RECT *rect, BOOL erase);
 BOOL WINAPI ValidateRect(HWND window, const RECT *rect);
-BOOL WINAPI GetUpdateRect(HWND window, LPRECT rect, BOOL erase);
 BOOL WINAPI UpdateWindow(HWND window);
 HDC WINAPI BeginPaint(HWND window, LPPAINTSTRUCT paint);
 BOOL WINAPI EndPaint(HWND window, const PAINTSTRUCT *paint);
@@ -319,8 +281,6 @@ int WINAPI FillRect(HDC dc, const RECT *rect, HBRUSH brush);
 #define COLOR_HIGHLIGHTTEXT 14
 #define COLOR_GRAYTEXT 17
 #define COLOR_3DFACE COLOR_BTNFACE
-DWORD WINAPI GetSysColor(int index);
-HBRUSH WINAPI GetSysColorBrush(int index);
 
 // ---- Input, focus and cursors --------------------------------------------
 
@@ -351,18 +311,10 @@ HBRUSH WINAPI GetSysColorBrush(int index);
 #define VK_F2 0x71
 #define VK_F12 0x7B
 
-SHORT WINAPI GetKeyState(int virtualKey);
-SHORT WINAPI GetAsyncKeyState(int virtualKey);
 BOOL WINAPI GetCursorPos(LPPOINT point);
-BOOL WINAPI SetCursorPos(int x, int y);
 HWND WINAPI SetFocus(HWND window);
 HWND WINAPI GetFocus(void);
-HWND WINAPI SetCapture(HWND window);
 BOOL WINAPI ReleaseCapture(void);
-HWND WINAPI GetCapture(void);
-HWND WINAPI SetActiveWindow(HWND window);
-HWND WINAPI GetActiveWindow(void);
-BOOL WINAPI SetForegroundWindow(HWND window);
 
 #define IDC_ARROW MAKEINTRESOURCEA(32512)
 #define IDC_IBEAM MAKEINTRESOURCEA(32513)
@@ -376,7 +328,6 @@ BOOL WINAPI SetForegroundWindow(HWND window);
 HCURSOR WINAPI LoadCursorA(HINSTANCE instance, LPCSTR name);
 HICON WINAPI LoadIconA(HINSTANCE instance, LPCSTR name);
 HCURSOR WINAPI SetCursor(HCURSOR cursor);
-HCURSOR WINAPI GetCursor(void);
 int WINAPI ShowCursor(BOOL show);
 #define LoadCursor LoadCursorA
 #define LoadIcon LoadIconA

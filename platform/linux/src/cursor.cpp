@@ -227,8 +227,6 @@ HCURSOR WINAPI SetCursor(HCURSOR cursor) {
   return previous;
 }
 
-HCURSOR WINAPI GetCursor(void) { return cursorSet ? current : SystemCursor(32512); }
-
 int WINAPI ShowCursor(BOOL show) {
   showCount += show ? 1 : -1;
   if (VideoStarted()) SDL_ShowCursor(showCount >= 0 && (current || !cursorSet) ? SDL_ENABLE : SDL_DISABLE);

@@ -254,8 +254,8 @@ std::string Clipboard() {
 }
 
 void OnKeyDown(HWND hwnd, Window *w, Edit *e, WPARAM key) {
-  bool shift = GetKeyState(VK_SHIFT) & 0x8000;
-  bool control = GetKeyState(VK_CONTROL) & 0x8000;
+  bool shift = gQueue.syncShift;
+  bool control = gQueue.syncControl;
   Layout(w, e);
   const Line &line = e->lines[size_t(LineOf(e, e->caret))];
   switch (key) {

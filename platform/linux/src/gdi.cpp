@@ -387,15 +387,6 @@ COLORREF WINAPI GetPixel(HDC handle, int x, int y) {
   return ToColorref(s.pixels[size_t(y + s.originY) * s.stride + x + s.originX]);
 }
 
-COLORREF WINAPI SetPixel(HDC handle, int x, int y, COLORREF colour) {
-  Dc *dc = GetDcObject(handle);
-  Surface s;
-  if (!dc || !SurfaceOf(dc, &s) || !s.clip.Contains(x, y)) return CLR_INVALID;
-  s.pixels[size_t(y + s.originY) * s.stride + x + s.originX] = FromColorref(colour);
-  MarkDrawn(s, MakeRect(x, y, x + 1, y + 1));
-  return colour & 0xFFFFFF;
-}
-
 HBRUSH WINAPI CreateSolidBrush(COLORREF colour) {
   return static_cast<HBRUSH>(RegisterObject(new Brush(colour & 0xFFFFFF)));
 }
@@ -414,16 +405,6 @@ COLORREF WINAPI SetBkColor(HDC handle, COLORREF colour) {
   COLORREF previous = dc->bkColour;
   dc->bkColour = colour & 0xFFFFFF;
   return previous;
-}
-
-COLORREF WINAPI GetTextColor(HDC handle) {
-  Dc *dc = GetDcObject(handle);
-  return dc ? dc->textColour : CLR_INVALID;
-}
-
-COLORREF WINAPI GetBkColor(HDC handle) {
-  Dc *dc = GetDcObject(handle);
-  return dc ? dc->bkColour : CLR_INVALID;
 }
 
 int WINAPI SetBkMode(HDC handle, int mode) {
@@ -497,19 +478,6 @@ int WINAPI SelectClipRgn(HDC handle, HRGN region) {
   return s.clip.Rects().size() == 1 ? SIMPLEREGION : COMPLEXREGION;
 }
 
-int WINAPI GetClipBox(HDC handle, LPRECT rect) {
-  Dc *dc = GetDcObject(handle);
-  Surface s;
-  if (!dc || !rect) return ERROR;
-  if (!SurfaceOf(dc, &s)) {
-    *rect = MakeRect(0, 0, 0, 0);
-    return NULLREGION;
-  }
-  *rect = s.clip.Bounds();
-  if (s.clip.Empty()) return NULLREGION;
-  return s.clip.Rects().size() == 1 ? SIMPLEREGION : COMPLEXREGION;
-}
-
 BOOL WINAPI TextOutA(HDC handle, int x, int y, LPCSTR text, int length) {
   Dc *dc = GetDcObject(handle);
   if (!dc || !text || length < 0) return FALSE;
@@ -522,10 +490,3 @@ BOOL WINAPI TextOutA(HDC handle, int x, int y, LPCSTR text, int length) {
   return TRUE;
 }
 
-BOOL WINAPI GetTextExtentPoint32A(HDC handle, LPCSTR text, int length, SIZE *size) {
-  Dc *dc = GetDcObject(handle);
-  if (!dc || !text || !size || length < 0) return FALSE;
-  size->cx = TextWidth(dc->font, std::string(text, size_t(length)));
-  size->cy = FontLineHeight(dc->font);
-  return TRUE;
-}

@@ -3,9 +3,9 @@
 // changes the focus is handled before the keys typed after it are routed,
 // and a window moved in between is hit-tested where it now is.
 //
-// Also here: the modal move of a window by its caption, the key state
-// (GetKeyState follows the retrieved messages, GetAsyncKeyState the
-// devices) and the cursor position.
+// Also here: the modal move of a window by its caption, the state of Shift
+// and Control as of the retrieved messages (which the edit control and
+// TranslateMessage read), and the cursor position.
 #include <SDL2/SDL.h>
 
 #include <algorithm>
@@ -21,8 +21,6 @@ bool gShift = false, gControl = false;
 
 namespace {
 
-bool asyncKeys[256];
-bool syncKeys[256];
 bool dragging = false;
 
 UINT MapKey(SDL_Keycode key) {
@@ -137,7 +135,6 @@ void InputKey(UINT vk, bool down, bool repeat) {
   if (vk == 0 || vk > 255) return;
   if (vk == VK_SHIFT) gShift = down;
   if (vk == VK_CONTROL) gControl = down;
-  asyncKeys[vk] = down;
   LPARAM lParam = 1;
   if (repeat || !down) lParam |= LPARAM(1) << 30;
   if (!down) lParam |= LPARAM(1u << 31);
@@ -164,7 +161,6 @@ bool ResolveInput(MSG *msg, bool remove) {
   if ((m >= WM_KEYDOWN && m <= WM_SYSCHAR) || m == WM_MOUSEWHEEL) {
     if (remove && (m == WM_KEYDOWN || m == WM_KEYUP)) {
       bool down = m == WM_KEYDOWN;
-      syncKeys[msg->wParam & 0xFF] = down;
       if (msg->wParam == VK_SHIFT) q->syncShift = down;
       if (msg->wParam == VK_CONTROL) q->syncControl = down;
     }
@@ -305,7 +301,7 @@ void DragWindow(Window *top) {
     DispatchMessageA(&m);
   }
   dragging = false;
-  if (GetCapture() == hwnd) {
+  if (gQueue.capture == hwnd) {
     if (oldCapture && IsWindow(oldCapture))
       SetCapture(oldCapture);
     else
@@ -316,32 +312,6 @@ void DragWindow(Window *top) {
 }  // namespace layer
 
 using namespace layer;
-
-SHORT WINAPI GetKeyState(int vk) {
-  RequireUiThread(__func__);
-  Queue *q = &gQueue;
-  bool down;
-  switch (vk) {
-    case VK_LBUTTON: down = q->syncButtons & MK_LBUTTON; break;
-    case VK_RBUTTON: down = q->syncButtons & MK_RBUTTON; break;
-    case VK_MBUTTON: down = q->syncButtons & MK_MBUTTON; break;
-    case VK_SHIFT: down = q->syncShift; break;
-    case VK_CONTROL: down = q->syncControl; break;
-    default: down = vk > 0 && vk < 256 && syncKeys[vk]; break;
-  }
-  return down ? SHORT(0x8000) : 0;
-}
-
-SHORT WINAPI GetAsyncKeyState(int vk) {
-  bool down;
-  switch (vk) {
-    case VK_LBUTTON: down = gButtons & MK_LBUTTON; break;
-    case VK_RBUTTON: down = gButtons & MK_RBUTTON; break;
-    case VK_MBUTTON: down = gButtons & MK_MBUTTON; break;
-    default: down = vk > 0 && vk < 256 && asyncKeys[vk]; break;
-  }
-  return down ? SHORT(0x8000) : 0;
-}
 
 BOOL WINAPI GetCursorPos(LPPOINT point) {
   if (!point) return FALSE;
@@ -355,8 +325,3 @@ BOOL WINAPI GetCursorPos(LPPOINT point) {
   return TRUE;
 }
 
-BOOL WINAPI SetCursorPos(int x, int y) {
-  gCursor = POINT{x, y};
-  if (VideoStarted() && !VideoIsHeadless()) SDL_WarpMouseGlobal(x, y);
-  return TRUE;
-}

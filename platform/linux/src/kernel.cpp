@@ -134,10 +134,6 @@ DWORD WINAPI WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
   return done ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
 }
 
-DWORD WINAPI GetCurrentThreadId(void) {
-  return static_cast<DWORD>(gettid());
-}
-
 VOID WINAPI Sleep(DWORD milliseconds) {
   if (milliseconds == 0) {
     sched_yield();

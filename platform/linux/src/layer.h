@@ -32,6 +32,14 @@
 struct SDL_Window;
 union SDL_Event;
 
+// Win32 calls that the layer makes of itself; the game makes none of them.
+DWORD WINAPI GetSysColor(int index);
+HBRUSH WINAPI GetSysColorBrush(int index);
+BOOL WINAPI OffsetRect(LPRECT rect, int dx, int dy);
+HWND WINAPI SetActiveWindow(HWND window);
+HWND WINAPI SetCapture(HWND window);
+BOOL WINAPI SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int height, UINT flags);
+
 // Signed coordinates packed in an LPARAM (windowsx.h on Windows, so not
 // part of the layer's face).
 #define GET_X_LPARAM(lp) ((int)(short)LOWORD(lp))
@@ -282,8 +290,7 @@ struct Queue {
   HWND focus = nullptr;
   HWND capture = nullptr;
   HWND active = nullptr;
-  // Key and button state as of the last input message retrieved, which is
-  // what GetKeyState would report.
+  // Button, Shift and Control state as of the last input message retrieved.
   unsigned syncButtons = 0;
   bool syncShift = false, syncControl = false;
 };

@@ -279,13 +279,6 @@ BOOL WINAPI GetMessageA(LPMSG msg, HWND window, UINT first, UINT last) {
   return msg->message != WM_QUIT;
 }
 
-BOOL WINAPI PeekMessageA(LPMSG msg, HWND window, UINT first, UINT last, UINT remove) {
-  if (!msg) return FALSE;
-  if (window || first || last) LAYER_UNSUPPORTED("filter", first | last);
-  if (remove & ~UINT(PM_REMOVE)) LAYER_UNSUPPORTED("flags", remove);
-  return NextMessage(msg, (remove & PM_REMOVE) != 0, false);
-}
-
 BOOL WINAPI TranslateMessage(const MSG *msg) {
   if (!msg || msg->message != WM_KEYDOWN) return FALSE;
   // Printable characters come from the text input (so that an input method
@@ -297,7 +290,7 @@ BOOL WINAPI TranslateMessage(const MSG *msg) {
     case VK_RETURN: ch = 13; break;
     case VK_ESCAPE: ch = 27; break;
     default:
-      if (msg->wParam >= 'A' && msg->wParam <= 'Z' && (GetKeyState(VK_CONTROL) & 0x8000))
+      if (msg->wParam >= 'A' && msg->wParam <= 'Z' && gQueue.syncControl)
         ch = int(msg->wParam - 'A' + 1);
       break;
   }
@@ -415,13 +408,6 @@ BOOL WINAPI ValidateRect(HWND window, const RECT *rect) {
   return TRUE;
 }
 
-BOOL WINAPI GetUpdateRect(HWND window, LPRECT rect, BOOL) {
-  Window *w = FindWindow(window);
-  if (!w) return FALSE;
-  if (rect) *rect = w->update.Bounds();
-  return !w->update.Empty();
-}
-
 BOOL WINAPI UpdateWindow(HWND window) {
   Window *w = FindWindow(window);
   if (!w) return FALSE;
@@ -513,13 +499,6 @@ HWND WINAPI SetActiveWindow(HWND window) {
   return old;
 }
 
-HWND WINAPI GetActiveWindow(void) {
-  RequireUiThread(__func__);
-  return gQueue.active;
-}
-
-BOOL WINAPI SetForegroundWindow(HWND window) { return SetActiveWindow(window) != nullptr || GetActiveWindow() == window; }
-
 HWND WINAPI SetCapture(HWND window) {
   Window *w = FindWindow(window);
   if (!w) return nullptr;
@@ -537,7 +516,3 @@ BOOL WINAPI ReleaseCapture(void) {
   return TRUE;
 }
 
-HWND WINAPI GetCapture(void) {
-  RequireUiThread(__func__);
-  return gQueue.capture;
-}

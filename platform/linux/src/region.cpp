@@ -168,11 +168,6 @@ HRGN NewRegion(const Region &r) {
   return static_cast<HRGN>(RegisterObject(obj));
 }
 
-int Complexity(const Region &r) {
-  if (r.Empty()) return NULLREGION;
-  return r.Rects().size() == 1 ? SIMPLEREGION : COMPLEXREGION;
-}
-
 }  // namespace
 
 HRGN WINAPI CreateRectRgn(int left, int top, int right, int bottom) {
@@ -181,59 +176,7 @@ HRGN WINAPI CreateRectRgn(int left, int top, int right, int bottom) {
   return NewRegion(Region(MakeRect(left, top, right, bottom)));
 }
 
-HRGN WINAPI CreateRectRgnIndirect(const RECT *rect) {
-  if (!rect) return nullptr;
-  return CreateRectRgn(rect->left, rect->top, rect->right, rect->bottom);
-}
-
 HRGN WINAPI CreateRoundRectRgn(int left, int top, int right, int bottom, int width, int height) {
   return NewRegion(Region::RoundRect(left, top, right, bottom, width, height));
 }
 
-int WINAPI CombineRgn(HRGN dst, HRGN a, HRGN b, int mode) {
-  RegionObject *d = GetRegion(dst);
-  RegionObject *ra = GetRegion(a);
-  if (!d || !ra) return ERROR;
-  if (mode == RGN_COPY) {
-    d->region = ra->region;
-    return Complexity(d->region);
-  }
-  RegionObject *rb = GetRegion(b);
-  if (!rb) return ERROR;
-  switch (mode) {
-    case RGN_AND: d->region = ra->region.Intersect(rb->region); break;
-    case RGN_OR: d->region = ra->region.Union(rb->region); break;
-    case RGN_DIFF: d->region = ra->region.Subtract(rb->region); break;
-    case RGN_XOR: d->region = ra->region.Xor(rb->region); break;
-    default: LAYER_UNSUPPORTED("mode", mode); return ERROR;
-  }
-  return Complexity(d->region);
-}
-
-int WINAPI OffsetRgn(HRGN region, int dx, int dy) {
-  RegionObject *r = GetRegion(region);
-  if (!r) return ERROR;
-  r->region.Offset(dx, dy);
-  return Complexity(r->region);
-}
-
-BOOL WINAPI PtInRegion(HRGN region, int x, int y) {
-  RegionObject *r = GetRegion(region);
-  return r && r->region.Contains(x, y);
-}
-
-int WINAPI GetRgnBox(HRGN region, LPRECT rect) {
-  RegionObject *r = GetRegion(region);
-  if (!r || !rect) return ERROR;
-  *rect = r->region.Bounds();
-  return Complexity(r->region);
-}
-
-BOOL WINAPI SetRectRgn(HRGN region, int left, int top, int right, int bottom) {
-  RegionObject *r = GetRegion(region);
-  if (!r) return FALSE;
-  if (right < left) std::swap(left, right);
-  if (bottom < top) std::swap(top, bottom);
-  r->region = Region(MakeRect(left, top, right, bottom));
-  return TRUE;
-}

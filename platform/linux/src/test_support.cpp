@@ -18,9 +18,9 @@ bool quitSeen = false;
 int quitCode = 0;
 
 POINT ToScreen(HWND window, int x, int y) {
-  POINT p{x, y};
-  ClientToScreen(window, &p);
-  return p;
+  layer::Window *w = layer::FindWindow(window);
+  POINT o = w ? layer::ClientOriginOnScreen(w) : POINT{0, 0};
+  return POINT{o.x + x, o.y + y};
 }
 
 unsigned Flag(MouseButton b) {
@@ -59,9 +59,11 @@ void PressKey(UINT vk) {
 }
 void TypeText(const char *utf8) { layer::InputText(utf8); }
 
+bool TakeMessage(MSG *msg) { return layer::NextMessage(msg, true, false); }
+
 void PumpPending() {
   MSG m;
-  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+  while (TakeMessage(&m)) {
     if (m.message == WM_QUIT) {
       quitSeen = true;
       quitCode = int(m.wParam);

@@ -374,37 +374,6 @@ ATOM WINAPI RegisterClassExA(const WNDCLASSEXA *wc) {
   return static_cast<ATOM>(0xC000 + Classes().size());
 }
 
-ATOM WINAPI RegisterClassA(const WNDCLASSA *wc) {
-  if (!wc) return 0;
-  WNDCLASSEXA ex{};
-  ex.cbSize = sizeof ex;
-  ex.style = wc->style;
-  ex.lpfnWndProc = wc->lpfnWndProc;
-  ex.cbClsExtra = wc->cbClsExtra;
-  ex.cbWndExtra = wc->cbWndExtra;
-  ex.hInstance = wc->hInstance;
-  ex.hIcon = wc->hIcon;
-  ex.hCursor = wc->hCursor;
-  ex.hbrBackground = wc->hbrBackground;
-  ex.lpszMenuName = wc->lpszMenuName;
-  ex.lpszClassName = wc->lpszClassName;
-  return RegisterClassExA(&ex);
-}
-
-BOOL WINAPI UnregisterClassA(LPCSTR className, HINSTANCE) {
-  WindowClass *c = FindClass(className);
-  if (!c || c->builtin) return FALSE;
-  for (auto &entry : Windows())
-    if (entry.second->cls == c) return FALSE;  // still in use
-  auto &all = Classes();
-  for (auto it = all.begin(); it != all.end(); ++it)
-    if (it->get() == c) {
-      all.erase(it);
-      return TRUE;
-    }
-  return FALSE;
-}
-
 HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x,
                             int y, int width, int height, HWND parent, HMENU menu,
                             HINSTANCE instance, LPVOID param) {
@@ -493,11 +462,6 @@ BOOL WINAPI IsWindow(HWND hwnd) { return FindWindow(hwnd) != nullptr; }
 BOOL WINAPI IsWindowVisible(HWND hwnd) {
   Window *w = FindWindow(hwnd);
   return w && IsVisibleChain(w);
-}
-
-HWND WINAPI GetParent(HWND hwnd) {
-  Window *w = FindWindow(hwnd);
-  return w ? w->parent : nullptr;
 }
 
 BOOL WINAPI ShowWindow(HWND hwnd, int command) {
@@ -617,15 +581,6 @@ BOOL WINAPI ScreenToClient(HWND hwnd, LPPOINT point) {
   return TRUE;
 }
 
-BOOL WINAPI ClientToScreen(HWND hwnd, LPPOINT point) {
-  Window *w = FindWindow(hwnd);
-  if (!w || !point) return FALSE;
-  POINT o = ClientOriginOnScreen(w);
-  point->x += o.x;
-  point->y += o.y;
-  return TRUE;
-}
-
 int WINAPI SetWindowRgn(HWND hwnd, HRGN region, BOOL redraw) {
   Window *w = FindWindow(hwnd);
   if (!w) return 0;
@@ -669,20 +624,6 @@ LONG_PTR WINAPI SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value) {
   return previous;
 }
 
-LONG_PTR WINAPI GetWindowLongPtrA(HWND hwnd, int index) {
-  Window *w = FindWindow(hwnd);
-  if (!w) return 0;
-  switch (index) {
-    case GWLP_WNDPROC: return reinterpret_cast<LONG_PTR>(w->proc);
-    case GWLP_USERDATA: return w->userData;
-    case GWLP_ID: return w->id;
-    case GWLP_HINSTANCE: return reinterpret_cast<LONG_PTR>(w->instance);
-    case GWL_STYLE: return static_cast<LONG>(w->style);
-    case GWL_EXSTYLE: return static_cast<LONG>(w->exStyle);
-    default: LAYER_UNSUPPORTED("index", index); return 0;
-  }
-}
-
 BOOL WINAPI SetWindowTextA(HWND hwnd, LPCSTR text) {
   if (!IsWindow(hwnd)) return FALSE;
   return SendMessageA(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text)) != 0;
@@ -695,26 +636,9 @@ int WINAPI GetWindowTextA(HWND hwnd, LPSTR buffer, int size) {
   return static_cast<int>(SendMessageA(hwnd, WM_GETTEXT, size, reinterpret_cast<LPARAM>(buffer)));
 }
 
-int WINAPI GetWindowTextLengthA(HWND hwnd) {
-  if (!IsWindow(hwnd)) return 0;
-  return static_cast<int>(SendMessageA(hwnd, WM_GETTEXTLENGTH, 0, 0));
-}
-
 BOOL WINAPI PtInRect(const RECT *rect, POINT point) {
   return rect && point.x >= rect->left && point.x < rect->right && point.y >= rect->top &&
          point.y < rect->bottom;
-}
-
-BOOL WINAPI SetRect(LPRECT rect, int left, int top, int right, int bottom) {
-  if (!rect) return FALSE;
-  *rect = MakeRect(left, top, right, bottom);
-  return TRUE;
-}
-
-BOOL WINAPI IntersectRect(LPRECT out, const RECT *a, const RECT *b) {
-  if (!out || !a || !b) return FALSE;
-  *out = RectIntersect(*a, *b);
-  return !RectEmpty(*out);
 }
 
 BOOL WINAPI OffsetRect(LPRECT rect, int dx, int dy) {
@@ -725,8 +649,6 @@ BOOL WINAPI OffsetRect(LPRECT rect, int dx, int dy) {
   rect->bottom += dy;
   return TRUE;
 }
-
-BOOL WINAPI IsRectEmpty(const RECT *rect) { return !rect || RectEmpty(*rect); }
 
 LRESULT WINAPI CallWindowProcA(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   return proc ? proc(hwnd, message, wParam, lParam) : 0;
