@@ -311,6 +311,8 @@ int WINAPI FillRect(HDC dc, const RECT *rect, HBRUSH brush);
 #define VK_F2 0x71
 #define VK_F12 0x7B
 
+// As of the last input message retrieved: Shift, Control and the buttons.
+SHORT WINAPI GetKeyState(int virtualKey);
 BOOL WINAPI GetCursorPos(LPPOINT point);
 HWND WINAPI SetFocus(HWND window);
 HWND WINAPI GetFocus(void);

@@ -313,6 +313,21 @@ void DragWindow(Window *top) {
 
 using namespace layer;
 
+SHORT WINAPI GetKeyState(int vk) {
+  RequireUiThread(__func__);
+  const Queue &q = gQueue;
+  bool down;
+  switch (vk) {
+    case VK_LBUTTON: down = q.syncButtons & MK_LBUTTON; break;
+    case VK_RBUTTON: down = q.syncButtons & MK_RBUTTON; break;
+    case VK_MBUTTON: down = q.syncButtons & MK_MBUTTON; break;
+    case VK_SHIFT: down = q.syncShift; break;
+    case VK_CONTROL: down = q.syncControl; break;
+    default: LAYER_UNSUPPORTED("key", vk); down = false; break;
+  }
+  return down ? SHORT(0x8000) : 0;
+}
+
 BOOL WINAPI GetCursorPos(LPPOINT point) {
   if (!point) return FALSE;
   // Outside our windows SDL reports no motion; ask the desktop instead.
