@@ -143,7 +143,9 @@ void Play(Peer &player, std::vector<Peer *> all, int x, int y, int stone) {
 class NetGameTest : public testing::Test {
  protected:
   void SetUp() override {
+#ifdef SIGPIPE  // Windows has no SIGPIPE: a write to a closed pipe just fails
     signal(SIGPIPE, SIG_IGN);
+#endif
     WSADATA data;
     ASSERT_EQ(WSAStartup(MAKEWORD(1, 1), &data), 0);
   }
