@@ -3,8 +3,21 @@
 # and the private Chinese locale on first use (see tools/wine-run.sh).
 #
 # The 32-bit build needs Debian's i386 Wine (multiarch wine32:i386, which
-# tools/setup-wine.sh installs). On a machine whose kernel cannot run 32-bit
-# code, setup-wine.sh has the kernel hand i386 programs to qemu-i386.
+# tools/setup-wine.sh installs) and a kernel that runs 32-bit x86 programs.
+
+# True when the kernel runs 32-bit x86 programs. Some virtual machines' kernels
+# have no IA-32 emulation; qemu-i386 is no way round that, since 32-bit Wine
+# never gets through its start-up under it. The probe is the smallest i386
+# program there is: one ELF header, one segment, and exit(0).
+kernel_runs_i386() {
+  local probe rc=0
+  probe=$(mktemp)
+  printf '\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00\x01\x00\x00\x00\x54\x80\x04\x08\x34\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x34\x00\x20\x00\x01\x00\x00\x00\x00\x00\x00\x00\x01\x00\x00\x00\x00\x00\x00\x00\x00\x80\x04\x08\x00\x80\x04\x08\x5d\x00\x00\x00\x5d\x00\x00\x00\x05\x00\x00\x00\x00\x10\x00\x00\xb8\x01\x00\x00\x00\x31\xdb\xcd\x80' >"$probe"
+  chmod +x "$probe"
+  "$probe" 2>/dev/null || rc=1
+  rm -f "$probe"
+  return $rc
+}
 
 wine_env() {
   local arch=$1 build=$2
