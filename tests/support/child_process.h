@@ -6,6 +6,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+// After windows.h, which it needs.
+#include <psapi.h>
 #else
 #include <poll.h>
 #include <signal.h>
@@ -13,6 +15,7 @@
 #include <unistd.h>
 #endif
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -100,6 +103,15 @@ class ChildProcess {
         return "<closed>";
       buffer_.append(chunk, n);
     }
+  }
+
+  // The most memory the child has held so far (peak working set), in KiB,
+  // or -1.
+  long PeakMemoryKb() const {
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof counters;
+    if (!process_.hProcess || !K32GetProcessMemoryInfo(process_.hProcess, &counters, sizeof counters)) return -1;
+    return static_cast<long>(counters.PeakWorkingSetSize / 1024);
   }
 
   // The exit status once the child ends by itself.
@@ -209,6 +221,16 @@ class ChildProcess {
   }
 
   pid_t Pid() const { return pid_; }
+
+  // The most memory the child has held so far (VmHWM), in KiB, or -1.
+  long PeakMemoryKb() const {
+    std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+    std::string word;
+    long kb = -1;
+    while (status >> word)
+      if (word == "VmHWM:") status >> kb;
+    return kb;
+  }
 
   // The exit status once the child ends by itself; -1 if a signal ended it.
   int Wait() {

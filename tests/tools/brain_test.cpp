@@ -27,14 +27,7 @@ class BrainProcess {
   // Exit status once the brain has ended by itself.
   int Wait() { return child_.Wait(); }
   // The most memory the brain has held so far, in KiB, or -1.
-  long PeakMemoryKb() const {
-    std::ifstream status("/proc/" + std::to_string(child_.Pid()) + "/status");
-    std::string word;
-    long kb = -1;
-    while (status >> word)
-      if (word == "VmHWM:") status >> kb;
-    return kb;
-  }
+  long PeakMemoryKb() const { return child_.PeakMemoryKb(); }
 
  private:
   ChildProcess child_;
