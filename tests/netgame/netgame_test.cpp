@@ -605,7 +605,11 @@ std::string IpTool() {
 class Machines {
  public:
   explicit Machines(int count) : ip_(IpTool()), tag_("gmk" + std::to_string(getpid() % 100000)) {
+#ifdef _WIN32
+    return;  // network namespaces are Linux's; the Windows build has none to make
+#else
     if (ip_.empty() || geteuid() != 0) return;
+#endif
     for (int i = 0; i < count; i++) {
       names_.push_back(tag_ + "m" + std::to_string(i));
       if (!Run("netns add " + names_.back()) || !Run("-n " + names_.back() + " link set lo up")) return;
