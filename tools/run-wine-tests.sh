@@ -10,19 +10,22 @@
 # (GOMOKU_REQUIRE_I686=1 makes that a failure).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash tools/setup-wine.sh
 source tools/wine-env.sh
 arches=("$@")
 [ ${#arches[@]} -gt 0 ] || arches=(x86_64 i686)
 
-run_arch() {
-  local arch=$1
+# xvfb-run is a dash script, and dash drops exported bash functions from the
+# environment, so the work under the display is this script entered again.
+if [ "${1:-}" = --on-display ]; then
+  arch=$2
   # The prefix and the locale are made now, so that no test pays for them.
   bash tools/wine-run.sh "$arch" cmd.exe /c exit
   ctest --test-dir "build-win-$arch" --output-on-failure -j2 --timeout 900
   /usr/bin/python3 tools/wine-smoke.py "$arch"
-}
-export -f run_arch
+  exit 0
+fi
+
+bash tools/setup-wine.sh
 
 status=0
 for arch in "${arches[@]}"; do
@@ -34,7 +37,7 @@ for arch in "${arches[@]}"; do
   fi
   start=$SECONDS
   echo "== Windows $arch under Wine"
-  if ! xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" bash -c "run_arch $arch"; then
+  if ! xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" bash tools/run-wine-tests.sh --on-display "$arch"; then
     status=1
   fi
   echo "== Windows $arch under Wine: $((SECONDS - start)) s"
