@@ -50,7 +50,7 @@ void OnBoardScreen(HWND window, POINT p, WPARAM keyFlags) {
 void ChooseMode(HWND window, int mode) {
   LeaveIfPlaying();
   if (mode == MODE_NETWORK) {
-    if ((netRole == ROLE_GUEST || netRole == ROLE_WATCHER) && addressBox == nullptr) CreateAddressBox();
+    if (addressBox == nullptr) CreateAddressBox();
     SetFocus(window);
   } else if (addressBox != nullptr) {
     CloseAddressBox();
@@ -62,13 +62,16 @@ void ChooseMode(HWND window, int mode) {
 void ChooseRole(HWND window, int role) {
   // Pressing the role already chosen keeps the running game.
   if (netConnected == 1 && netRole != role) LeaveNetworkGame();
-  if (role == ROLE_HOST) {
-    if (addressBox != nullptr) CloseAddressBox();
-  } else {
-    if (addressBox == nullptr) CreateAddressBox();
-    SetFocus(window);
-  }
+  // The host names where its game is held, the others where to find one:
+  // each keeps its own text, and the box shows the one of the new role.
+  bool otherText = addressBox != nullptr && (role == ROLE_HOST) != (netRole == ROLE_HOST);
+  if (otherText) KeepAddressBoxText();
   netRole = role;
+  if (addressBox == nullptr)
+    CreateAddressBox();
+  else if (otherText)
+    SetWindowTextA(addressBox, AddressBoxText());
+  SetFocus(window);
   InvalidateAll(window);
 }
 
@@ -155,16 +158,22 @@ void LeaveOptionsOrHelp(HWND window) {
   }
 }
 
+char *AddressBoxText() { return netRole == ROLE_HOST ? relayAddress : hostAddress; }
+
 void CreateAddressBox() {
   // A dotted address or a host name is often wider than the box: the text
   // scrolls sideways, and the box takes no more than hostAddress keeps.
-  addressBox = CreateWindowExA(0, "EDIT", hostAddress, WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, ADDRESS_X,
+  addressBox = CreateWindowExA(0, "EDIT", AddressBoxText(), WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, ADDRESS_X,
                                ADDRESS_Y, ADDRESS_WIDTH, ADDRESS_HEIGHT, mainWindow, nullptr, appInstance, nullptr);
   if (addressBox != nullptr) SendMessageA(addressBox, EM_LIMITTEXT, TEXT_SIZE - 1, 0);
 }
 
+void KeepAddressBoxText() {
+  if (addressBox != nullptr) GetWindowTextA(addressBox, AddressBoxText(), TEXT_SIZE);
+}
+
 void CloseAddressBox() {
-  GetWindowTextA(addressBox, hostAddress, TEXT_SIZE);
+  KeepAddressBoxText();
   DestroyWindow(addressBox);
   addressBox = nullptr;
 }

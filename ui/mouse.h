@@ -9,7 +9,13 @@
 void OnMouseDown(HWND window, WPARAM keyFlags);
 // Esc or the Return button: from the options or help screen back to the board.
 void LeaveOptionsOrHelp(HWND window);
-// Opens the host address box with the text of hostAddress. Only when none is open.
+// The address box's text while it is closed: for guests and watchers
+// hostAddress, the game they join; for the host relayAddress, where its game
+// is held (empty: on this machine).
+char *AddressBoxText();
+// Opens the address box with the text of the chosen role. Only when none is open.
 void CreateAddressBox();
-// Keeps the box's text in hostAddress and closes the box. Only when one is open.
+// Keeps the open box's text for the chosen role.
+void KeepAddressBoxText();
+// Keeps the box's text and closes the box. Only when one is open.
 void CloseAddressBox();

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "net/net_game.h"
 #include "ui/finished_game.h"
 
 namespace {
@@ -51,7 +52,8 @@ std::string FormatSettings(const Settings &s) {
   out += "\ndifficulty=" + std::to_string(s.difficulty);
   out += "\npiece1=" + std::to_string(s.piece1);
   out += "\npiece2=" + std::to_string(s.piece2);
-  out += "\nhost=" + s.hostAddress + "\n";
+  out += "\nhost=" + s.hostAddress;
+  out += "\nrelay=" + s.relayAddress + "\n";
   return out;
 }
 
@@ -90,6 +92,10 @@ bool ParseSettings(const std::string &text, Settings *out) {
     } else if (key == "host") {
       bit = 16, ok = ValidAddress(value);
       s.hostAddress = value;
+    } else if (key == "relay") {
+      // Files from before the host had an address box have none.
+      bit = 32, ok = ValidAddress(value);
+      s.relayAddress = value;
     } else {
       continue;  // a later version's setting
     }
@@ -97,7 +103,7 @@ bool ParseSettings(const std::string &text, Settings *out) {
     seen |= bit;
   }
   // The palette never lets the two players share a colour.
-  if (seen != 31 || (s.piece1 - 1) % 8 == (s.piece2 - 1) % 8) return false;
+  if ((seen & 31) != 31 || (s.piece1 - 1) % 8 == (s.piece2 - 1) % 8) return false;
   *out = s;
   return true;
 }
@@ -135,6 +141,7 @@ void LoadSettings() {
   piece1 = s.piece1;
   piece2 = s.piece2;
   std::memcpy(hostAddress, s.hostAddress.c_str(), s.hostAddress.size() + 1);
+  std::memcpy(relayAddress, s.relayAddress.c_str(), s.relayAddress.size() + 1);
 }
 
 bool SaveSettings() {
@@ -146,6 +153,7 @@ bool SaveSettings() {
   s.piece1 = piece1;
   s.piece2 = piece2;
   s.hostAddress = hostAddress;
+  s.relayAddress = relayAddress;
   // Written whole beside the old file and then put in its place, so that
   // a write cut short never leaves half a file.
   std::string temporary = path + ".new";

@@ -1,5 +1,5 @@
 // Remembered settings: the mode, the computer's strength, both players'
-// stone pictures and the host address are kept between runs in a small
+// stone pictures and the addresses are kept between runs in a small
 // text file in the user's configuration folder, and finished games are
 // recorded in a folder beside it. A missing or damaged file leaves the
 // start-up values; nothing here can stop the game from starting.
@@ -15,6 +15,8 @@ struct Settings {
   int piece1 = 15;
   int piece2 = 16;
   std::string hostAddress = "192.168.0.1";
+  // The host's address box: where its game is held; empty hosts here.
+  std::string relayAddress;
 };
 
 // The file's text for the given settings, and back. Parsing fails (false,

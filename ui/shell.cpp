@@ -84,9 +84,7 @@ void OnCommand(HWND window, WPARAM command) {
         CancelMasterMove();
         TakeBackMove();
       }
-      if (gameMode == MODE_NETWORK && (netRole == ROLE_GUEST || netRole == ROLE_WATCHER) &&
-          addressBox == nullptr)
-        CreateAddressBox();
+      if (gameMode == MODE_NETWORK && addressBox == nullptr) CreateAddressBox();
       if (panelShown) HidePanel();
       screen = SCREEN_OPTIONS;
       UpdateWindow(window);
@@ -224,7 +222,7 @@ void OnDestroy(HWND window) {
   if (gameMode == MODE_NETWORK && netConnected == 1) LeaveNetworkGame();
   // Closed on the options screen: its settings are kept as on Return.
   if (screen == SCREEN_OPTIONS) {
-    if (addressBox != nullptr) GetWindowTextA(addressBox, hostAddress, TEXT_SIZE);
+    KeepAddressBoxText();
     SaveSettings();
   }
   PostQuitMessage(0);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/game.h"
+#include "net/net_game.h"
 #include "ui/finished_game.h"
 #include "ui/game_state.h"
 #include "ui/settings.h"
@@ -88,6 +89,7 @@ class Comforts : public GameWindow {
     netRole = ROLE_HOST;
     piece1 = piece2 = 0;
     std::strcpy(hostAddress, "192.168.0.1");
+    relayAddress[0] = '\0';
     addressBox = nullptr;
     screen = SCREEN_BOARD;
     finishedGame = FinishedGame();
@@ -120,6 +122,7 @@ TEST(SettingsFile, RoundTripsEverySetting) {
   Settings cases[3];
   cases[1].mode = MODE_NETWORK, cases[1].difficulty = 2, cases[1].piece1 = 3, cases[1].piece2 = 9;
   cases[1].hostAddress = "gomoku-host.example.lan";
+  cases[1].relayAddress = "relay.example.org:9000/friday";
   cases[2].mode = MODE_TWO_PLAYERS, cases[2].difficulty = DIFFICULTY_MASTER, cases[2].piece1 = 8, cases[2].piece2 = 1;
   cases[2].hostAddress = "";
   for (const Settings &s : cases) {
@@ -132,6 +135,7 @@ TEST(SettingsFile, RoundTripsEverySetting) {
     EXPECT_EQ(back.piece1, s.piece1);
     EXPECT_EQ(back.piece2, s.piece2);
     EXPECT_EQ(back.hostAddress, s.hostAddress);
+    EXPECT_EQ(back.relayAddress, s.relayAddress);
   }
   // Windows line ends and a setting this version does not know are fine.
   Settings back;
@@ -139,6 +143,7 @@ TEST(SettingsFile, RoundTripsEverySetting) {
       "# gomoku settings 1\r\nmode=1\r\ndifficulty=2\r\nsound=off\r\npiece1=1\r\npiece2=2\r\nhost=10.0.0.7\r\n", &back));
   EXPECT_EQ(back.mode, 1);
   EXPECT_EQ(back.hostAddress, "10.0.0.7");
+  EXPECT_EQ(back.relayAddress, "");  // a file from before the host's address box
 }
 
 TEST(SettingsFile, RefusesEveryDamagedFile) {
@@ -169,6 +174,8 @@ TEST(SettingsFile, RefusesEveryDamagedFile) {
       {"pictures of one colour", replace("piece1=15", "piece1=8")},
       {"address with a control character", replace("192.168.0.1", "192.168\x1b[2J")},
       {"address too long", replace("192.168.0.1", std::string(200, 'a'))},
+      {"relay address too long", replace("relay=", "relay=" + std::string(200, 'a'))},
+      {"relay address twice", good + "relay=x\n"},
       {"cut short", good.substr(0, good.size() - 12)},
       {"binary", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)},
   };
@@ -187,8 +194,9 @@ TEST_F(Comforts, SettingsAreKeptBetweenRuns) {
   Press(PaletteCell(3));
   Press(PaletteCell(9), BUTTON_RIGHT);
   Press(ModeButton(MODE_NETWORK));
-  Press(RowButton(ROLE_GUEST));
   ASSERT_NE(addressBox, nullptr);
+  SetWindowTextA(addressBox, "relay.example.org/friday");  // the host's
+  Press(RowButton(ROLE_GUEST));
   SetWindowTextA(addressBox, "gomoku-host.example.lan");
   Press(RETURN_BUTTON);
   ASSERT_TRUE(fs::exists(SettingsFile()));
@@ -199,6 +207,7 @@ TEST_F(Comforts, SettingsAreKeptBetweenRuns) {
   EXPECT_EQ(piece1, 3);
   EXPECT_EQ(piece2, 9);
   EXPECT_STREQ(hostAddress, "gomoku-host.example.lan");
+  EXPECT_STREQ(relayAddress, "relay.example.org/friday");
   // A remembered network mode waits for Start, as a chosen one does.
   EXPECT_EQ(netConnected, 0);
   EXPECT_TRUE(ShowsSprite(Shot(), SPRITE_START_DARK));

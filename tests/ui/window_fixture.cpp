@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "net/net_game.h"
 #include "ui/finished_game.h"
 #include "ui/game_state.h"
 #include "ui/panel.h"
@@ -25,6 +26,7 @@ void ResetSettings() {
   netRole = ROLE_HOST;
   netConnected = 0;
   std::strcpy(hostAddress, "192.168.0.1");
+  relayAddress[0] = '\0';
   addressBox = nullptr;
   panelShown = 0;
   helpScroll = 0;

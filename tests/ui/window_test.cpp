@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/game.h"
+#include "net/net_game.h"
 #include "ui/game_state.h"
 #include "ui/panel.h"
 #include "ui/shell.h"
@@ -241,13 +242,16 @@ TEST_F(Window, OptionsScreenModesStrengthsAndRoles) {
   Press(RowButton(0));
   EXPECT_EQ(difficulty, 2);  // no strength buttons in this mode
 
-  // Network: the role row, host chosen, no address box for the host.
+  // Network: the role row, host chosen, and the address box, empty for the
+  // host: it hosts on this machine.
   Press(ModeButton(MODE_NETWORK));
   EXPECT_EQ(gameMode, MODE_NETWORK);
   image = Shot();
   for (int i : std::initializer_list<int>{SPRITE_LABEL_NET, SPRITE_NET1_CHOSEN, SPRITE_NET1 + 1, SPRITE_NET1 + 2})
     EXPECT_TRUE(ShowsSprite(image, i)) << "sprite " << i;
-  EXPECT_EQ(addressBox, nullptr);
+  ASSERT_NE(addressBox, nullptr);
+  EXPECT_TRUE(IsWindowVisible(addressBox));
+  EXPECT_EQ(Text(addressBox), "");
 
   Press(RowButton(ROLE_WATCHER));
   EXPECT_EQ(netRole, ROLE_WATCHER);
@@ -258,8 +262,11 @@ TEST_F(Window, OptionsScreenModesStrengthsAndRoles) {
   EXPECT_EQ(netRole, ROLE_GUEST);
   HWND box = addressBox;
   EXPECT_NE(box, nullptr);
-  // Back to host closes the box and keeps its text.
+  // Back to host: the same box, with the host's own text.
   Press(RowButton(ROLE_HOST));
+  EXPECT_EQ(addressBox, box);
+  EXPECT_EQ(Text(addressBox), "");
+  Press(ModeButton(MODE_COMPUTER));
   EXPECT_EQ(addressBox, nullptr);
   EXPECT_FALSE(IsWindow(box));
   Press(ModeButton(MODE_COMPUTER));
@@ -292,6 +299,31 @@ TEST_F(Window, AddressBoxShowsItsColoursAndKeepsItsText) {
   // Leaving network mode closes it again.
   Press(ModeButton(MODE_TWO_PLAYERS));
   EXPECT_EQ(addressBox, nullptr);
+}
+
+// The host names where its game is held (a gomoku-relay, or nothing for
+// this machine), the guest where to find one: each role keeps its own text
+// through role changes and leaving the screen.
+TEST_F(Window, HostAndGuestKeepTheirOwnAddresses) {
+  Press(OPTIONS_BUTTON);
+  Press(ModeButton(MODE_NETWORK));
+  ASSERT_EQ(netRole, ROLE_HOST);
+  ASSERT_NE(addressBox, nullptr);
+  SetWindowTextA(addressBox, "relay.example.org:9000/friday");
+  Press(RowButton(ROLE_GUEST));
+  EXPECT_EQ(Text(addressBox), "192.168.0.1");
+  SetWindowTextA(addressBox, "10.0.0.7");
+  Press(RowButton(ROLE_WATCHER));  // guest and watcher share theirs
+  EXPECT_EQ(Text(addressBox), "10.0.0.7");
+  Press(RowButton(ROLE_HOST));
+  EXPECT_EQ(Text(addressBox), "relay.example.org:9000/friday");
+  Press(RETURN_BUTTON);
+  EXPECT_EQ(addressBox, nullptr);
+  EXPECT_STREQ(relayAddress, "relay.example.org:9000/friday");
+  EXPECT_STREQ(hostAddress, "10.0.0.7");
+  Press(OPTIONS_BUTTON);
+  ASSERT_NE(addressBox, nullptr);
+  EXPECT_EQ(Text(addressBox), "relay.example.org:9000/friday");
 }
 
 // Addresses and host names wider than the box are typed whole: the text
