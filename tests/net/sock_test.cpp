@@ -1,5 +1,6 @@
 // The socket layer's Winsock meanings on POSIX: counted fd_sets that hold
-// any socket value, error codes, no signal on a dead peer, name lookup.
+// any socket value, error codes, no signal on a dead peer, datagrams,
+// name lookup.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
@@ -143,6 +144,65 @@ TEST_F(SockTest, SendingToAClosedPeerFailsQuietly) {
   EXPECT_EQ(SOCKET_ERROR, result);
   EXPECT_EQ(WSAECONNRESET, WSAGetLastError());
   closesocket(client);
+}
+
+// Datagrams keep their bounds and their sender; one longer than the buffer
+// fails with WSAEMSGSIZE, as on Windows, and the next one is whole.
+TEST_F(SockTest, DatagramsCarryTheirSenderAndTheirBounds) {
+  SOCKET a = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP), b = socket(AF_INET, SOCK_DGRAM, 0);
+  ASSERT_NE(INVALID_SOCKET, a);
+  ASSERT_NE(INVALID_SOCKET, b);
+  sockaddr_in at;
+  std::memset(&at, 0, sizeof at);
+  at.sin_family = AF_INET;
+  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(0, bind(a, reinterpret_cast<sockaddr *>(&at), sizeof at));
+  ASSERT_EQ(0, bind(b, reinterpret_cast<sockaddr *>(&at), sizeof at));
+  sockaddr_in aAt = at, bAt = at;
+  int length = sizeof aAt;
+  ASSERT_EQ(0, getsockname(a, reinterpret_cast<sockaddr *>(&aAt), &length));
+  ASSERT_EQ(0, getsockname(b, reinterpret_cast<sockaddr *>(&bAt), &length));
+  // Winsock refuses a second socket on a bound UDP port.
+  SOCKET again = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+  EXPECT_EQ(SOCKET_ERROR, bind(again, reinterpret_cast<sockaddr *>(&aAt), sizeof aAt));
+  EXPECT_EQ(WSAEADDRINUSE, WSAGetLastError());
+  closesocket(again);
+
+  ASSERT_EQ(10, sendto(b, "0123456789", 10, 0, reinterpret_cast<sockaddr *>(&aAt), sizeof aAt));
+  ASSERT_EQ(3, sendto(b, "abc", 3, 0, reinterpret_cast<sockaddr *>(&aAt), sizeof aAt));
+  char buffer[8] = {};
+  sockaddr_in from;
+  int fromLength = sizeof from;
+  EXPECT_EQ(SOCKET_ERROR, recvfrom(a, buffer, 4, 0, reinterpret_cast<sockaddr *>(&from), &fromLength));
+  EXPECT_EQ(WSAEMSGSIZE, WSAGetLastError());
+  EXPECT_EQ(0, std::memcmp(buffer, "0123", 4));
+  fromLength = sizeof from;
+  ASSERT_EQ(3, recvfrom(a, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr *>(&from), &fromLength));
+  EXPECT_EQ(0, std::memcmp(buffer, "abc", 3));
+  EXPECT_EQ(bAt.sin_port, from.sin_port);
+  EXPECT_EQ(bAt.sin_addr.s_addr, from.sin_addr.s_addr);
+
+  // Nothing waiting on a non-blocking socket: WSAEWOULDBLOCK.
+  u_long on = 1;
+  ASSERT_EQ(0, ioctlsocket(a, FIONBIO, &on));
+  EXPECT_EQ(SOCKET_ERROR, recvfrom(a, buffer, sizeof buffer, 0, nullptr, nullptr));
+  EXPECT_EQ(WSAEWOULDBLOCK, WSAGetLastError());
+
+  // Broadcasts need SO_BROADCAST first (the loopback network's broadcast
+  // address: a test's private namespace has no route for 255.255.255.255).
+  sockaddr_in everyone = aAt;
+  everyone.sin_addr.s_addr = htonl(0x7fffffff);
+  EXPECT_EQ(SOCKET_ERROR, sendto(b, "x", 1, 0, reinterpret_cast<sockaddr *>(&everyone), sizeof everyone));
+  EXPECT_EQ(WSAEACCES, WSAGetLastError());
+  BOOL yes = TRUE;
+  EXPECT_EQ(0, setsockopt(b, SOL_SOCKET, SO_BROADCAST, reinterpret_cast<const char *>(&yes), sizeof yes));
+  EXPECT_EQ(1, sendto(b, "x", 1, 0, reinterpret_cast<sockaddr *>(&everyone), sizeof everyone));
+  EXPECT_EQ(SOCKET_ERROR, sendto(b, "x", 1, 0, nullptr, 0));
+  EXPECT_EQ(WSAEDESTADDRREQ, WSAGetLastError());
+  EXPECT_EQ(INVALID_SOCKET, socket(AF_INET, SOCK_DGRAM, IPPROTO_TCP));
+  EXPECT_EQ(WSAESOCKTNOSUPPORT, WSAGetLastError());
+  closesocket(a);
+  closesocket(b);
 }
 
 TEST_F(SockTest, NamesResolveIntoStorageOfTheCallingThread) {

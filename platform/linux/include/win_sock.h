@@ -1,5 +1,5 @@
-// Windows Sockets 1.1 subset: TCP streams, select, host names and name
-// lookup, with Winsock's meanings (SOCKET handles, a counted fd_set that
+// Windows Sockets 1.1 subset: TCP streams, UDP datagrams (sendto,
+// recvfrom, broadcast), select, host names and name lookup, with Winsock's meanings (SOCKET handles, a counted fd_set that
 // holds any socket value, WSAGetLastError codes).
 //
 // glibc declares its own fd_set, FD_* macros and select() in
@@ -25,15 +25,20 @@ typedef UINT_PTR SOCKET;
 #define AF_INET 2
 #define PF_INET AF_INET
 #define SOCK_STREAM 1
+#define SOCK_DGRAM 2
 #define IPPROTO_TCP 6
+#define IPPROTO_UDP 17
 #define INADDR_ANY ((ULONG)0x00000000)
 #define INADDR_LOOPBACK 0x7f000001
 #define INADDR_NONE 0xffffffff
+#define INADDR_BROADCAST ((ULONG)0xffffffff)
 
 #define MSG_PEEK 0x2
 
-// setsockopt: only IPPROTO_TCP's TCP_NODELAY (a BOOL-sized int) is served.
+// setsockopt: only IPPROTO_TCP's TCP_NODELAY and SOL_SOCKET's SO_BROADCAST
+// (each a BOOL-sized int) are served.
 #define SOL_SOCKET 0xffff
+#define SO_BROADCAST 0x0020
 #define TCP_NODELAY 0x0001
 
 // ioctlsocket command: u_long argument, nonzero for non-blocking.
@@ -180,6 +185,10 @@ int WSAAPI setsockopt(SOCKET s, int level, int name, const char *value, int leng
 // signal.
 int WSAAPI send(SOCKET s, const char *buffer, int length, int flags);
 int WSAAPI recv(SOCKET s, char *buffer, int length, int flags);
+int WSAAPI sendto(SOCKET s, const char *buffer, int length, int flags, const struct sockaddr *to, int toLength);
+// One datagram. One longer than the buffer fills it and fails with
+// WSAEMSGSIZE; the rest is lost.
+int WSAAPI recvfrom(SOCKET s, char *buffer, int length, int flags, struct sockaddr *from, int *fromLength);
 // Ready sockets stay in the sets; the result counts them. A null timeout
 // waits without limit. Sets with no socket at all are an error, as on
 // Windows; nfds is ignored.
@@ -187,8 +196,11 @@ int WSAAPI select(int nfds, fd_set *readSet, fd_set *writeSet, fd_set *exceptSet
                   const struct timeval *timeout);
 
 int WSAAPI gethostname(char *name, int nameLength);
-// Takes a host name or a dotted address. The result lives in storage of the
-// calling thread until its next call.
+// Takes a host name or a dotted address. This machine's own name (or an
+// empty one) lists the addresses of its network interfaces, loopback left
+// out, as Windows does; only a machine without any falls back to the
+// resolver. The result lives in storage of the calling thread until its
+// next call.
 struct hostent *WSAAPI gethostbyname(const char *name);
 
 u_short WSAAPI htons(u_short value);

@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 #include <unistd.h>
 
 #include "sock_posix.h"
@@ -165,11 +166,13 @@ SOCKET WSAAPI socket(int af, int type, int protocol) {
     Fail(WSAEAFNOSUPPORT);
     return INVALID_SOCKET;
   }
-  if (type != SOCK_STREAM || (protocol != 0 && protocol != IPPROTO_TCP)) {
+  bool stream = type == SOCK_STREAM && (protocol == 0 || protocol == IPPROTO_TCP);
+  bool datagram = type == SOCK_DGRAM && (protocol == 0 || protocol == IPPROTO_UDP);
+  if (!stream && !datagram) {
     Fail(WSAESOCKTNOSUPPORT);
     return INVALID_SOCKET;
   }
-  int fd = posixsock::OpenStream();
+  int fd = stream ? posixsock::OpenStream() : posixsock::OpenDatagram();
   if (fd < 0) {
     FailErrno();
     return INVALID_SOCKET;
@@ -291,7 +294,9 @@ int WSAAPI ioctlsocket(SOCKET s, long command, u_long *argument) {
 int WSAAPI setsockopt(SOCKET s, int level, int name, const char *value, int length) {
   int fd;
   if (!Started() || !ToFd(s, &fd)) return SOCKET_ERROR;
-  if (level != IPPROTO_TCP || name != TCP_NODELAY) {
+  bool noDelay = level == IPPROTO_TCP && name == TCP_NODELAY;
+  bool broadcast = level == SOL_SOCKET && name == SO_BROADCAST;
+  if (!noDelay && !broadcast) {
     std::fprintf(stderr, "setsockopt: level %#x option %#x is not supported\n", static_cast<unsigned>(level),
                  static_cast<unsigned>(name));
     Fail(WSAENOPROTOOPT);
@@ -304,7 +309,7 @@ int WSAAPI setsockopt(SOCKET s, int level, int name, const char *value, int leng
   // Windows takes any nonzero first byte (or BOOL) as "on".
   bool on = false;
   for (int i = 0; i < length && i < static_cast<int>(sizeof(int)); i++) on = on || value[i] != 0;
-  if (posixsock::SetNoDelay(fd, on) < 0) {
+  if ((noDelay ? posixsock::SetNoDelay(fd, on) : posixsock::SetBroadcast(fd, on)) < 0) {
     FailErrno();
     return SOCKET_ERROR;
   }
@@ -344,6 +349,61 @@ int WSAAPI recv(SOCKET s, char *buffer, int length, int flags) {
   long n = posixsock::Receive(fd, buffer, static_cast<size_t>(length), (flags & MSG_PEEK) != 0);
   if (n < 0) {
     FailErrno();
+    return SOCKET_ERROR;
+  }
+  return static_cast<int>(n);
+}
+
+int WSAAPI sendto(SOCKET s, const char *buffer, int length, int flags, const sockaddr *to, int toLength) {
+  int fd;
+  uint32_t address;
+  uint16_t port;
+  if (!Started() || !ToFd(s, &fd)) return SOCKET_ERROR;
+  if (length < 0 || (!buffer && length > 0)) {
+    Fail(WSAEFAULT);
+    return SOCKET_ERROR;
+  }
+  if (flags != 0) {
+    Fail(WSAEOPNOTSUPP);
+    return SOCKET_ERROR;
+  }
+  if (!to) {
+    Fail(WSAEDESTADDRREQ);
+    return SOCKET_ERROR;
+  }
+  if (!ReadAddress(to, toLength, &address, &port)) return SOCKET_ERROR;
+  long n = posixsock::SendTo(fd, buffer, static_cast<size_t>(length), address, port);
+  if (n < 0) {
+    FailErrno();
+    return SOCKET_ERROR;
+  }
+  return static_cast<int>(n);
+}
+
+int WSAAPI recvfrom(SOCKET s, char *buffer, int length, int flags, sockaddr *from, int *fromLength) {
+  int fd;
+  if (!Started() || !ToFd(s, &fd)) return SOCKET_ERROR;
+  if (length < 0 || (!buffer && length > 0) ||
+      (from && (!fromLength || *fromLength < static_cast<int>(sizeof(sockaddr_in))))) {
+    Fail(WSAEFAULT);
+    return SOCKET_ERROR;
+  }
+  if (flags & ~MSG_PEEK) {
+    Fail(WSAEOPNOTSUPP);
+    return SOCKET_ERROR;
+  }
+  uint32_t address = 0;
+  uint16_t port = 0;
+  bool truncated = false;
+  long n = posixsock::ReceiveFrom(fd, buffer, static_cast<size_t>(length), (flags & MSG_PEEK) != 0, &address,
+                                  &port, &truncated);
+  if (n < 0) {
+    FailErrno();
+    return SOCKET_ERROR;
+  }
+  WriteAddress(from, fromLength, address, port);
+  if (truncated) {
+    Fail(WSAEMSGSIZE);
     return SOCKET_ERROR;
   }
   return static_cast<int>(n);
@@ -455,20 +515,31 @@ int WSAAPI gethostname(char *name, int nameLength) {
 hostent *WSAAPI gethostbyname(const char *name) {
   if (!Started()) return nullptr;
   char local[256];
+  if (::gethostname(local, sizeof local) < 0) local[0] = '\0';
+  local[sizeof local - 1] = '\0';
+  // As on Windows, no name means this machine.
   if (!name || !*name) {
-    // As on Windows, no name means this machine.
-    if (::gethostname(local, sizeof local) < 0) {
-      FailErrno();
+    if (!local[0]) {
+      Fail(WSAHOST_NOT_FOUND);
       return nullptr;
     }
-    local[sizeof local - 1] = '\0';
     name = local;
   }
   HostStorage &h = hostStorage;
-  int count = posixsock::Resolve(name, h.addresses, MAX_ADDRESSES, h.name, sizeof h.name);
-  if (count < 0) {
-    Fail(count == -1 ? WSAHOST_NOT_FOUND : count == -2 ? WSATRY_AGAIN : count == -4 ? WSANO_DATA : WSANO_RECOVERY);
-    return nullptr;
+  int count = -1;
+  // This machine's own name stands for the addresses of its adapters, as
+  // on Windows, whatever the resolver would say (often a loopback address
+  // from the hosts file).
+  if (local[0] && strcasecmp(name, local) == 0) {
+    count = posixsock::InterfaceAddresses(h.addresses, MAX_ADDRESSES);
+    if (count > 0) std::snprintf(h.name, sizeof h.name, "%s", local);
+  }
+  if (count <= 0) {
+    count = posixsock::Resolve(name, h.addresses, MAX_ADDRESSES, h.name, sizeof h.name);
+    if (count < 0) {
+      Fail(count == -1 ? WSAHOST_NOT_FOUND : count == -2 ? WSATRY_AGAIN : count == -4 ? WSANO_DATA : WSANO_RECOVERY);
+      return nullptr;
+    }
   }
   for (int i = 0; i < count; i++) h.addressList[i] = reinterpret_cast<char *>(&h.addresses[i]);
   h.addressList[count] = nullptr;

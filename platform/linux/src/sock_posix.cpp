@@ -4,6 +4,8 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <ifaddrs.h>
+#include <net/if.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -45,13 +47,24 @@ int OpenStream() {
   return AwayFromZero(fd);
 }
 
+int OpenDatagram() {
+  int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP);
+  if (fd < 0) return -1;
+  return AwayFromZero(fd);
+}
+
 int Bind(int fd, uint32_t address, uint16_t port) {
   // Winsock lets a port be bound again while connections that used it wait
   // out TIME_WAIT, so a host can start a new game at once after leaving; on
   // Linux that takes SO_REUSEADDR, which still refuses a port that another
-  // socket is listening on.
-  int one = 1;
-  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  // socket is listening on. For UDP it would let two sockets share a port,
+  // which Winsock refuses, so datagram sockets go without.
+  int type = 0;
+  socklen_t typeLength = sizeof type;
+  if (getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &typeLength) == 0 && type == SOCK_STREAM) {
+    int one = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  }
   sockaddr_in sa = MakeAddress(address, port);
   return bind(fd, reinterpret_cast<sockaddr *>(&sa), sizeof sa);
 }
@@ -122,6 +135,42 @@ long Send(int fd, const void *buffer, size_t length) {
   return n;
 }
 
+int SetBroadcast(int fd, bool on) {
+  int value = on ? 1 : 0;
+  return setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &value, sizeof value);
+}
+
+long SendTo(int fd, const void *buffer, size_t length, uint32_t address, uint16_t port) {
+  sockaddr_in sa = MakeAddress(address, port);
+  ssize_t n;
+  do {
+    n = sendto(fd, buffer, length, MSG_NOSIGNAL, reinterpret_cast<sockaddr *>(&sa), sizeof sa);
+  } while (n < 0 && errno == EINTR);
+  return n;
+}
+
+long ReceiveFrom(int fd, void *buffer, size_t length, bool peek, uint32_t *address, uint16_t *port,
+                 bool *truncated) {
+  sockaddr_in sa;
+  std::memset(&sa, 0, sizeof sa);
+  iovec part{buffer, length};
+  msghdr message;
+  std::memset(&message, 0, sizeof message);
+  message.msg_name = &sa;
+  message.msg_namelen = sizeof sa;
+  message.msg_iov = &part;
+  message.msg_iovlen = 1;
+  ssize_t n;
+  do {
+    n = recvmsg(fd, &message, peek ? MSG_PEEK : 0);
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) return n;
+  *address = sa.sin_family == AF_INET ? sa.sin_addr.s_addr : 0;
+  *port = sa.sin_family == AF_INET ? sa.sin_port : 0;
+  *truncated = (message.msg_flags & MSG_TRUNC) != 0;
+  return n;
+}
+
 long Receive(int fd, void *buffer, size_t length, bool peek) {
   ssize_t n;
   do {
@@ -176,6 +225,22 @@ int Resolve(const char *name, uint32_t *addresses, int max, char *canonical, siz
   }
   freeaddrinfo(list);
   return count > 0 ? count : -4;
+}
+
+int InterfaceAddresses(uint32_t *addresses, int max) {
+  ifaddrs *list = nullptr;
+  if (getifaddrs(&list) < 0) return -1;
+  int count = 0;
+  for (ifaddrs *entry = list; entry && count < max; entry = entry->ifa_next) {
+    if (!entry->ifa_addr || entry->ifa_addr->sa_family != AF_INET) continue;
+    if (!(entry->ifa_flags & IFF_UP) || (entry->ifa_flags & IFF_LOOPBACK)) continue;
+    uint32_t address = reinterpret_cast<sockaddr_in *>(entry->ifa_addr)->sin_addr.s_addr;
+    bool seen = false;
+    for (int i = 0; i < count; i++) seen = seen || addresses[i] == address;
+    if (!seen) addresses[count++] = address;
+  }
+  freeifaddrs(list);
+  return count;
 }
 
 }  // namespace posixsock
