@@ -23,7 +23,13 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=$leaks}
 export LSAN_OPTIONS=suppressions=$PWD/tools/lsan-suppressions.txt
 export UBSAN_OPTIONS=print_stacktrace=1
 flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
-cmake -S . -B build-sanitized -DCMAKE_BUILD_TYPE=Debug \
+# Built with Ninja, so that CI builds with both generators (the README's
+# test command uses Make). A folder made earlier by Make stays with Make.
+generator=Ninja
+if [ -f build-sanitized/CMakeCache.txt ]; then
+  generator=$(sed -n 's/^CMAKE_GENERATOR:INTERNAL=//p' build-sanitized/CMakeCache.txt)
+fi
+cmake -S . -B build-sanitized -G "$generator" -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined"
 cmake --build build-sanitized -j2
