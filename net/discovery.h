@@ -1,0 +1,109 @@
+// Finding games on the local network without typing an address. A guest
+// or watcher broadcasts a small UDP query to the game's port; a hosting
+// game answers from that port with the TCP port (and room) of its game.
+// The answer never names an address: the guest takes the address the
+// answer came from, so a peer cannot point anyone at a third machine.
+//
+// Everything received here is a stranger's datagram: only a query or an
+// answer of the exact form counts, anything else is dropped unread.
+#pragma once
+
+#include <atomic>
+
+#include "net/address.h"
+#include "net/packet.h"
+#include "net/socket_util.h"
+#include "platform.h"
+
+// A query is never shorter than the longest answer, so answering cannot
+// turn a small datagram into a larger one aimed at somebody else.
+constexpr int DISCOVERY_QUERY_SIZE = 48;
+// Magic (8), port (2, little-endian), room length (1), room.
+constexpr int DISCOVERY_ANSWER_MIN = 11;
+constexpr int DISCOVERY_ANSWER_MAX = DISCOVERY_ANSWER_MIN + ROOM_NAME_MAX;
+
+// The datagrams, as bytes. MakeDiscoveryAnswer returns the length, 0 for a
+// port that is not 1..65535 or a bad room name.
+void MakeDiscoveryQuery(char (&out)[DISCOVERY_QUERY_SIZE]);
+bool IsDiscoveryQuery(const char *bytes, int length);
+int MakeDiscoveryAnswer(char (&out)[DISCOVERY_ANSWER_MAX], int port, const char *room);
+// False for anything but a whole, valid answer; room is empty when none.
+bool ParseDiscoveryAnswer(const char *bytes, int length, int *port, char (&room)[ROOM_NAME_MAX + 1]);
+
+// The hosting game's side: a thread that answers queries on a UDP port
+// with the port of the game. Answers are rate-limited, so a flood of
+// queries costs the host little and sends little.
+class DiscoveryResponder {
+ public:
+  DiscoveryResponder() = default;
+  DiscoveryResponder(const DiscoveryResponder &) = delete;
+  DiscoveryResponder &operator=(const DiscoveryResponder &) = delete;
+  ~DiscoveryResponder() { Stop(); }
+
+  // Answers on udpPort (0: any, see Port) with gamePort. False, and nothing
+  // running, when the port cannot be had.
+  bool Start(int udpPort, int gamePort);
+  void Stop();
+  bool Running() const { return thread_ != nullptr; }
+  int Port() const { return port_; }
+  // How many queries have been answered since Start.
+  int Answered() const { return answered_.load(); }
+
+ private:
+  static DWORD WINAPI Loop(LPVOID self);
+  void Serve();
+
+  SOCKET socket_ = INVALID_SOCKET;
+  WakePair wake_;
+  HANDLE thread_ = nullptr;
+  int port_ = 0;
+  int gamePort_ = 0;
+  std::atomic<int> answered_{0};
+};
+
+// The guest's side: one search. Start sends the query; Poll, called from a
+// timer, takes in the answers that have come. Runs on one thread.
+class HostSearch {
+ public:
+  static constexpr int MAX_FOUND = 8;
+
+  HostSearch() = default;
+  HostSearch(const HostSearch &) = delete;
+  HostSearch &operator=(const HostSearch &) = delete;
+  ~HostSearch() { Close(); }
+
+  // Sends a query to the game's port at target (in network byte order;
+  // the broadcast address unless a test names one). False when no query
+  // could go out.
+  bool Start(int gamePort, ULONG target = INADDR_BROADCAST);
+  // Sends the query again, in case the first was lost.
+  bool Resend();
+  // Reads every answer waiting, without blocking; returns how many new
+  // hosts they named.
+  int Poll();
+  void Close();
+  bool Open() const { return socket_ != INVALID_SOCKET; }
+  // The UDP port the answers come to; 0 while closed.
+  int LocalPort() const;
+
+  int Count() const { return count_; }
+  // What to type to join the i-th host found: its address, then ":port"
+  // when the game is not on the port asked and "/room" for a room.
+  const char *Found(int i) const { return i >= 0 && i < count_ ? found_[i] : ""; }
+
+ private:
+  bool SendQuery();
+
+  SOCKET socket_ = INVALID_SOCKET;
+  int gamePort_ = 0;
+  ULONG target_ = 0;
+  int count_ = 0;
+  char found_[MAX_FOUND][ADDRESS_HOST_SIZE] = {};
+};
+
+// This machine's network addresses as others would type them (dotted,
+// loopback left out), at most max, separated by two blanks; empty when it
+// has none. The machine's own name lists them, as Windows does.
+void LocalAddressList(char *out, size_t size, int max);
+// Whether the dotted address is one of this machine's own.
+bool IsOwnAddress(const char *dotted);
