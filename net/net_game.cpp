@@ -6,11 +6,13 @@
 #include "core/game.h"
 #include "core/rules.h"
 #include "net/address.h"
+#include "net/discovery.h"
 #include "net/net_comm.h"
 #include "ui/game_state.h"
 
 int netGamePort = GAME_PORT;
 char relayAddress[200] = "";
+unsigned long hostSearchTarget = INADDR_BROADCAST;
 
 namespace {
 
@@ -63,6 +65,61 @@ void ExplainBadAddress(const char *typed) {
 
 bool IsPlayer() { return netRole == ROLE_HOST || netRole == ROLE_GUEST; }
 
+// While this machine hosts, it answers LAN queries on the game's port.
+DiscoveryResponder lanAnswer;
+
+// The host's hello as sent; when it comes back, the panel shows it with the
+// machine's addresses, which the others can type when no search finds it.
+char ownHello[PACKET_DATA_SIZE];
+char ownAddresses[TEXT_SIZE];
+bool ownHelloPending = false;
+char helloWithAddresses[PACKET_DATA_SIZE + TEXT_SIZE + 32];
+
+// At most this many addresses: the panel has three lines.
+constexpr int SHOWN_ADDRESSES = 4;
+
+HostSearch hostSearch;
+int searchTicks = 0;
+constexpr UINT SEARCH_PERIOD = 100;
+constexpr int SEARCH_RESEND_TICKS[] = {5, 10};
+constexpr int SEARCH_END_TICKS = 20;
+// What a search last put into the address, so a later search may replace it.
+char foundAddress[TEXT_SIZE] = "";
+char searchText[PACKET_DATA_SIZE];
+bool searchTextPending = false;
+const char START_UP_ADDRESS[] = "192.168.0.1";
+
+bool SeeksAHost() { return gameMode == MODE_NETWORK && (netRole == ROLE_GUEST || netRole == ROLE_WATCHER); }
+
+// The address as the player sees it: in the box while it is open.
+void CurrentAddress(char (&out)[TEXT_SIZE]) {
+  if (addressBox != nullptr)
+    GetWindowTextA(addressBox, out, TEXT_SIZE);
+  else
+    std::snprintf(out, sizeof out, "%s", hostAddress);
+}
+
+bool AddressUntouched() {
+  char text[TEXT_SIZE];
+  CurrentAddress(text);
+  const char *start = text + std::strspn(text, " \t");
+  return *start == '\0' || std::strcmp(text, START_UP_ADDRESS) == 0 ||
+         (foundAddress[0] && std::strcmp(text, foundAddress) == 0);
+}
+
+void SetAddress(const char *address) {
+  if (addressBox != nullptr) SetWindowTextA(addressBox, address);
+  std::snprintf(hostAddress, sizeof hostAddress, "%s", address);
+  std::snprintf(foundAddress, sizeof foundAddress, "%s", address);
+}
+
+void EndHostSearch() {
+  KillTimer(mainWindow, TIMER_HOST_SEARCH);
+  hostSearch.Close();
+}
+
+void ShowText(const char *text) { SendMessage(mainWindow, WM_PANEL_SHOW, reinterpret_cast<WPARAM>(text), 0); }
+
 void SendText(int type, const char *format, const char *name) {
   char text[PACKET_DATA_SIZE];
   std::snprintf(text, sizeof text, format, name);
@@ -90,7 +147,7 @@ bool ConnectTo(const char *typed) {
   return true;
 }
 
-// An empty box, or this machine's own name, hosts here.
+// An empty box, or this machine's own name or address, hosts here.
 bool HostsHere(const char *typed) {
   GameAddress address;
   if (!ParseGameAddress(typed, netGamePort, &address)) return typed[strspn(typed, " \t")] == '\0';
@@ -98,7 +155,7 @@ bool HostsHere(const char *typed) {
   char own[200] = "";
   gethostname(own, sizeof own - 1);
   return std::strcmp(address.host, own) == 0 || std::strcmp(address.host, "localhost") == 0 ||
-         std::strcmp(address.host, "127.0.0.1") == 0;
+         std::strcmp(address.host, "127.0.0.1") == 0 || IsOwnAddress(address.host);
 }
 
 bool StartHosting() {
@@ -124,8 +181,27 @@ bool StartHosting() {
     relay->Close();
     return false;
   }
-  SendText(PKT_HOST_HELLO, "服务器创建成功, 服务器名称是:%s ", client->HostName());
+  // Without the UDP port (another program has it) nobody finds the game on
+  // the LAN, but the addresses in the panel can still be typed.
+  lanAnswer.Start(port, port);
+  std::snprintf(ownHello, sizeof ownHello, "服务器创建成功, 服务器名称是:%s ", client->HostName());
+  LocalAddressList(ownAddresses, sizeof ownAddresses, SHOWN_ADDRESSES);
+  ownHelloPending = ownAddresses[0] != '\0';
+  NetPacket hello;
+  MakeTextPacket(&hello, PKT_HOST_HELLO, ownHello);
+  client->SendPacket(&hello);
   return true;
+}
+
+// A text from the relay for the panel; the host's own hello comes with the
+// host's addresses on a line of their own.
+void ShowReceivedText(const char *text) {
+  if (ownHelloPending && std::strcmp(text, ownHello) == 0) {
+    ownHelloPending = false;
+    std::snprintf(helloWithAddresses, sizeof helloWithAddresses, "%s\r\n本机地址:%s", text, ownAddresses);
+    text = helloWithAddresses;
+  }
+  ShowText(text);
 }
 
 bool Join(int helloType, const char *helloFormat) {
@@ -219,7 +295,11 @@ void LeaveNetworkGame() {
   else
     SendText(PKT_TEXT, "客户离开，客户机名称是: %s", client->HostName());
   client->Stop();
-  if (netRole == ROLE_HOST) relay->Close();
+  if (netRole == ROLE_HOST) {
+    relay->Close();
+    lanAnswer.Stop();
+  }
+  ownHelloPending = false;
   netConnected = 0;
   awaitingEcho = false;
 }
@@ -247,7 +327,7 @@ void ApplyNetPacket(const NetPacket *packet, int) {
       if (historyLen > 0) TakeBackMove();
       break;
     case PKT_TEXT:
-      if (HasTextEnd(packet)) SendMessage(mainWindow, WM_PANEL_SHOW, reinterpret_cast<WPARAM>(packet->data), 0);
+      if (HasTextEnd(packet)) ShowReceivedText(packet->data);
       break;
     case PKT_LINK_LOST:
       if (HasTextEnd(packet)) SendMessage(mainWindow, WM_PANEL_SHOW, reinterpret_cast<WPARAM>(packet->data), 0);
@@ -260,3 +340,45 @@ void ApplyNetPacket(const NetPacket *packet, int) {
   }
   applyingPacket = false;
 }
+
+void SearchForHosts() {
+  // A new choice of role ends the search of the last one.
+  EndHostSearch();
+  if (!SeeksAHost() || !AddressUntouched()) return;
+  searchTicks = 0;
+  // Without a network (or a route for broadcasts) nothing can be found:
+  // the player types an address as before.
+  if (hostSearch.Start(netGamePort, static_cast<ULONG>(hostSearchTarget)))
+    SetTimer(mainWindow, TIMER_HOST_SEARCH, SEARCH_PERIOD, nullptr);
+}
+
+void OnHostSearchTimer() {
+  if (!hostSearch.Open()) {
+    EndHostSearch();
+    return;
+  }
+  ++searchTicks;
+  if (hostSearch.Poll() > 0 && SeeksAHost()) {
+    if (AddressUntouched()) SetAddress(hostSearch.Found(0));
+    // Room for every host a search keeps, each named whole.
+    int used = std::snprintf(searchText, sizeof searchText, "找到主机");
+    for (int i = 0; i < hostSearch.Count() && used < static_cast<int>(sizeof searchText); i++)
+      used += std::snprintf(searchText + used, sizeof searchText - used, "%s%s", i ? "  " : " ",
+                            hostSearch.Found(i));
+    searchTextPending = true;
+    ShowHostSearchResult();
+  }
+  for (int tick : SEARCH_RESEND_TICKS)
+    if (searchTicks == tick) hostSearch.Resend();
+  if (searchTicks >= SEARCH_END_TICKS) EndHostSearch();
+}
+
+bool HostSearchRunning() { return hostSearch.Open(); }
+
+void ShowHostSearchResult() {
+  if (!searchTextPending || screen != SCREEN_BOARD) return;
+  searchTextPending = false;
+  ShowText(searchText);
+}
+
+int LanQueriesAnswered() { return lanAnswer.Answered(); }

@@ -10,11 +10,29 @@ struct NetPacket;
 // The port the host listens on and the others connect to. Tests move it off
 // the game's own port so that they can run beside a real game.
 extern int netGamePort;
+// Where a search for hosts sends its query, in network byte order: the
+// broadcast address. Tests name a single machine instead.
+extern unsigned long hostSearchTarget;
 
 // The host's address box: empty (or this machine's own name) hosts on this
 // machine; any other address names a gomoku-relay where the game is held,
 // as "host[:port][/room]". Guests and watchers type the same address.
 extern char relayAddress[200];
+
+// Looks for games on the local network, for a guest or watcher whose
+// address is untouched (the start-up one, empty, or one found before): a
+// query goes out at once, and TIMER_HOST_SEARCH collects the answers for a
+// moment. The first host found becomes the address; the panel names them
+// all. A typed address is never replaced.
+void SearchForHosts();
+// TIMER_HOST_SEARCH: takes in answers, asks again, ends the search.
+void OnHostSearchTimer();
+bool HostSearchRunning();
+// The panel shows texts only on the board screen: what a search found
+// while the options screen showed is shown when the board comes back.
+void ShowHostSearchResult();
+// Queries from the LAN this machine's hosting game has answered.
+int LanQueriesAnswered();
 
 // NewGame's network step: in network mode, start or join a game when none
 // is running, then give the turn to the host.

@@ -30,6 +30,7 @@ enum {
   TIMER_BLINK = 3,
   TIMER_TICKER = 4,
   TIMER_SCROLL = 5,
+  TIMER_HOST_SEARCH = 6,  // looking for games on the local network
 };
 constexpr UINT HOVER_PERIOD = 100;
 constexpr UINT PANEL_PERIOD = 10000;

@@ -56,6 +56,7 @@ void ChooseMode(HWND window, int mode) {
     CloseAddressBox();
   }
   gameMode = mode;
+  SearchForHosts();
   InvalidateAll(window);
 }
 
@@ -72,6 +73,7 @@ void ChooseRole(HWND window, int role) {
   else if (otherText)
     SetWindowTextA(addressBox, AddressBoxText());
   SetFocus(window);
+  SearchForHosts();
   InvalidateAll(window);
 }
 
@@ -93,6 +95,10 @@ void ReturnToBoard(HWND window) {
   screen = SCREEN_BOARD;
   InvalidateAll(window);
   PlayClick();
+  // Hosts found while the options screen showed: the board is painted
+  // first, then the panel names them.
+  UpdateWindow(window);
+  ShowHostSearchResult();
 }
 
 void OnOptionsScreen(HWND window, POINT p, WPARAM keyFlags) {

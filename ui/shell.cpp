@@ -141,6 +141,9 @@ void OnTimer(HWND window, WPARAM id) {
     case TIMER_TICKER:
       OnTickerTimer();
       break;
+    case TIMER_HOST_SEARCH:
+      OnHostSearchTimer();
+      break;
     case TIMER_SCROLL: {
       if (++helpScroll > HELP_SCROLL_MAX) helpScroll = 0;
       InvalidateRect(window, &HELP_VIEW, FALSE);

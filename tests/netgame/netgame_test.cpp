@@ -90,6 +90,38 @@ class Peer {
     }
   }
   const std::vector<std::string> &PanelTexts() const { return panel_; }
+  // What a search has made of the address, whether it still runs, and how
+  // many LAN queries this machine's hosting game has answered.
+  bool Lan(std::string *address, int *searching, int *answered) {
+    Send("lan");
+    for (;;) {
+      std::string line = ReadLine(kWaitMs);
+      if (line.empty() || line[0] == '<') return false;
+      if (line.rfind("lan ", 0) != 0) continue;
+      size_t last = line.rfind(' '), middle = line.rfind(' ', last - 1);
+      *address = line.substr(4, middle - 4);
+      *searching = std::atoi(line.c_str() + middle + 1);
+      *answered = std::atoi(line.c_str() + last + 1);
+      return true;
+    }
+  }
+  // Waits until a search has ended; its address then.
+  bool WaitSearchEnded(std::string *address) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    int searching = 1, answered = 0;
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (!Lan(address, &searching, &answered)) return false;
+      if (!searching) return true;
+      usleep(50000);
+    }
+    return false;
+  }
+  int Answered() {
+    std::string address;
+    int searching = 0, answered = -1;
+    Lan(&address, &searching, &answered);
+    return answered;
+  }
 
  private:
   // The next line; panel lines are also kept for WaitPanel.
@@ -680,6 +712,127 @@ TEST_F(NetGameTest, PlayersOnSeparateNetworksPlayThroughARelayWithAWatcher) {
   guest.Send("text 10:00:00  guest : 好棋");
   for (Peer *p : {&host, &guest, &watcher}) EXPECT_TRUE(p->WaitPanel("10:00:00  guest : 好棋"));
   EXPECT_EQ(watcher.GetState().board, host.GetState().board);
+}
+
+// One local network, a switch (a bridge) in a router's namespace with
+// machines 1..count on it, and across the router a second network with one
+// far machine. Every machine's default route goes through the router, as
+// at home: only the LAN is on the same link.
+class Lan {
+ public:
+  explicit Lan(int count) : ip_(IpTool()), tag_("gml" + std::to_string(getpid() % 100000)) {
+#ifdef _WIN32
+    return;
+#else
+    if (ip_.empty() || geteuid() != 0) return;
+#endif
+    router_ = tag_ + "r";
+    for (int i = 0; i <= count; i++) names_.push_back(tag_ + "m" + std::to_string(i));
+    names_[0] = tag_ + "far";
+    if (!Run("netns add " + router_) || !Run("-n " + router_ + " link set lo up") ||
+        !Run("-n " + router_ + " link add " + tag_ + "br type bridge") ||
+        !Run("-n " + router_ + " addr add 10.202.1.1/24 dev " + tag_ + "br") ||
+        !Run("-n " + router_ + " link set " + tag_ + "br up") ||
+        !Run("netns exec " + router_ + " sysctl -qw net.ipv4.ip_forward=1"))
+      return;
+    for (int i = 0; i <= count; i++) {
+      const std::string &name = names_[i];
+      std::string here = tag_ + "p" + std::to_string(i), there = tag_ + "e" + std::to_string(i);
+      if (!Run("netns add " + name) || !Run("-n " + name + " link set lo up") ||
+          !Run("link add " + here + " netns " + router_ + " type veth peer name " + there + " netns " + name) ||
+          !Run("-n " + name + " addr add " + Address(i) + "/24 dev " + there) ||
+          !Run("-n " + name + " link set " + there + " up") || !Run("-n " + router_ + " link set " + here + " up"))
+        return;
+      bool beyond = i == 0;
+      if (beyond ? !Run("-n " + router_ + " addr add 10.202.2.1/24 dev " + here)
+              : !Run("-n " + router_ + " link set " + here + " master " + tag_ + "br"))
+        return;
+      if (!Run("-n " + name + " route add default via " + std::string(beyond ? "10.202.2.1" : "10.202.1.1"))) return;
+    }
+    ready_ = true;
+  }
+  ~Lan() {
+    for (const std::string &name : names_) Run("netns del " + name);
+    if (!router_.empty()) Run("netns del " + router_);
+  }
+  bool Ready() const { return ready_; }
+  // Machine i's address; machine 0 is the far one, beyond the router.
+  static std::string Address(int i) { return i == 0 ? "10.202.2.2" : "10.202.1." + std::to_string(i + 1); }
+  std::vector<std::string> On(int i, std::vector<std::string> program) const {
+    std::vector<std::string> command{ip_, "netns", "exec", names_[i]};
+    command.insert(command.end(), program.begin(), program.end());
+    return command;
+  }
+  // Runs a shell line on machine i.
+  bool Shell(int i, const std::string &line) const {
+    return std::system((ip_ + " netns exec " + names_[i] + " bash -c '" + line + "' >/dev/null 2>&1").c_str()) == 0;
+  }
+
+ private:
+  bool Run(const std::string &arguments) const {
+    return std::system((ip_ + " " + arguments + " >/dev/null 2>&1").c_str()) == 0;
+  }
+  std::string ip_, tag_, router_;
+  std::vector<std::string> names_;
+  bool ready_ = false;
+};
+
+// Two hosts on the LAN and one beyond the router. A guest whose address is
+// untouched finds both LAN hosts, takes the first, and plays there; the far
+// host is never asked. Hosts show their LAN address with their hello, and
+// junk on the discovery port changes nothing.
+TEST_F(NetGameTest, GuestsFindHostsOnTheirLanAndNothingBeyondIt) {
+  Lan lan(3);
+  if (!lan.Ready()) GTEST_SKIP() << "needs root, ip(8) and bridges to make network namespaces";
+  Peer distant("host", GAME_PORT, lan.On(0, {PEER_PATH}));
+  Peer hostOne("host", GAME_PORT, lan.On(1, {PEER_PATH}));
+  Peer hostTwo("host", GAME_PORT, lan.On(3, {PEER_PATH}));
+  Peer guest("guest", GAME_PORT, lan.On(2, {PEER_PATH}));
+  // The machine's own address in the host's box hosts here, as an empty box does.
+  hostOne.Send("relay " + Lan::Address(1));
+  for (Peer *host : {&distant, &hostOne, &hostTwo}) {
+    ASSERT_TRUE(host->Ready());
+    host->Send("start");
+    State s;
+    ASSERT_TRUE(host->WaitState([](const State &st) { return st.connected == 1; }, &s));
+    EXPECT_EQ(s.relayPort, GAME_PORT);
+  }
+  // Each host's panel: the hello as it always was, then its address.
+  ASSERT_TRUE(hostOne.WaitPanel("服务器创建成功, 服务器名称是:" + HostName() + "  | 本机地址:" + Lan::Address(1)));
+  ASSERT_TRUE(distant.WaitPanel("本机地址:" + Lan::Address(0)));
+
+  // Junk on the discovery port: too short, too long, a forged answer.
+  const std::string to = "/dev/udp/" + Lan::Address(1) + "/8899";
+  ASSERT_TRUE(lan.Shell(2, "printf GOMOKU > " + to + "; head -c 4000 /dev/zero > " + to +
+                               "; printf \"GOMOKU!\\001\\000\\000\\000\" > " + to));
+
+  // A typed address is the player's: no search replaces it.
+  guest.Send("address 10.9.9.9");
+  guest.Send("search");
+  std::string address;
+  ASSERT_TRUE(guest.WaitSearchEnded(&address));
+  EXPECT_EQ(address, "10.9.9.9");
+
+  guest.Send("address ");
+  guest.Send("search");
+  ASSERT_TRUE(guest.WaitSearchEnded(&address));
+  EXPECT_TRUE(address == Lan::Address(1) || address == Lan::Address(3)) << address;
+  // The panel named both; the last text lists every host found.
+  std::string found;
+  for (const std::string &text : guest.PanelTexts())
+    if (text.rfind("找到主机 ", 0) == 0) found = text;
+  EXPECT_NE(found.find(Lan::Address(1)), std::string::npos) << found;
+  EXPECT_NE(found.find(Lan::Address(3)), std::string::npos) << found;
+  EXPECT_EQ(found.find(Lan::Address(0)), std::string::npos) << found;
+  EXPECT_EQ(found.find(address), std::strlen("找到主机 ")) << "the box takes the first named";
+  EXPECT_EQ(distant.Answered(), 0) << "a query went beyond the LAN";
+  EXPECT_GE(hostOne.Answered(), 1);
+
+  // The guest joins the host it found and they play.
+  Peer &found_host = address == Lan::Address(1) ? hostOne : hostTwo;
+  JoinAsGuest(guest);
+  ASSERT_NO_FATAL_FAILURE(Play(found_host, {&found_host, &guest}, 7, 7, 1));
+  ASSERT_NO_FATAL_FAILURE(Play(guest, {&found_host, &guest}, 8, 8, 2));
 }
 
 }  // namespace

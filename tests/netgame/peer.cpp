@@ -7,8 +7,13 @@
 //   start   click X Y   undo   leave   text LINE   state   seats   quit
 //   panelms N   (each text then keeps the UI thread N ms, as the game's
 //               sliding panel does)
+//   search      (looks for hosts on the LAN, as choosing the guest role does)
+//   lan         (reports "lan ADDRESS SEARCHING ANSWERED": the address a
+//               guest would join, whether a search runs, and how many LAN
+//               queries this machine's hosting game has answered)
 //
-// and reads back "panel TEXT" for every text the panel would show,
+// and reads back "panel TEXT" for every text the panel would show (its line
+// breaks as " | "),
 // "state connected myTurn historyLen currentPlayer gameOver relayPort BOARD"
 // (relayPort: where a host's relay listens, 0 for none; BOARD: 225 digits,
 // cell y * 15 + x) for each state request, and "seats HOST GUEST" (1 when
@@ -82,6 +87,11 @@ void RunCommand(const std::string &line) {
     relay->CopyRelayState(&seats);
     Emit("seats " + std::to_string(seats.hostSocket != NO_CONNECTION) + " " +
          std::to_string(seats.guestSocket != NO_CONNECTION));
+  } else if (word == "search") {
+    SearchForHosts();
+  } else if (word == "lan") {
+    Emit(std::string("lan ") + hostAddress + " " + std::to_string(HostSearchRunning() ? 1 : 0) + " " +
+         std::to_string(LanQueriesAnswered()));
   } else if (word == "quit") {
     if (netConnected) LeaveNetworkGame();
     PostQuitMessage(0);
@@ -95,6 +105,10 @@ LRESULT CALLBACK PeerWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
   }
   if (message == WM_PANEL_SHOW) {
     ShowPanel(reinterpret_cast<const char *>(wParam));
+    return 0;
+  }
+  if (message == WM_TIMER && wParam == TIMER_HOST_SEARCH) {
+    OnHostSearchTimer();
     return 0;
   }
   if (message == WM_PEER_COMMAND) {
@@ -121,7 +135,11 @@ DWORD WINAPI CommandLoop(LPVOID) {
 
 // The panel of this machine is its standard output.
 bool ShowPanel(const char *text) {
-  if (text) Emit(std::string("panel ") + text);
+  if (text) {
+    std::string line = text;
+    for (size_t at; (at = line.find("\r\n")) != std::string::npos;) line.replace(at, 2, " | ");
+    Emit("panel " + line);
+  }
   if (panelMs > 0) Sleep(static_cast<DWORD>(panelMs));
   return true;
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/game.h"
+#include "net/discovery.h"
 #include "net/net_game.h"
 #include "ui/game_state.h"
 #include "ui/panel.h"
@@ -324,6 +325,48 @@ TEST_F(Window, HostAndGuestKeepTheirOwnAddresses) {
   Press(OPTIONS_BUTTON);
   ASSERT_NE(addressBox, nullptr);
   EXPECT_EQ(Text(addressBox), "relay.example.org:9000/friday");
+}
+
+// Choosing the guest role looks for hosts on the LAN: the first found goes
+// into an untouched box, and the panel names it once the board shows. An
+// address the player typed stays. (Here the "LAN" is this machine.)
+TEST_F(Window, AGuestFindsAHostAndKeepsATypedAddress) {
+  WSADATA data;
+  ASSERT_EQ(WSAStartup(MAKEWORD(1, 1), &data), 0);
+  DiscoveryResponder host;
+  ASSERT_TRUE(host.Start(0, 9555));
+  const int savedPort = netGamePort;
+  netGamePort = host.Port();
+  hostSearchTarget = htonl(INADDR_LOOPBACK);
+  // One tick of the search's timer once the host has answered.
+  auto answered = [&](int count) {
+    for (int i = 0; i < 1000 && host.Answered() < count; i++) Sleep(10);
+    Advance(100);
+    return host.Answered() >= count;
+  };
+
+  Press(OPTIONS_BUTTON);
+  Press(ModeButton(MODE_NETWORK));
+  Press(RowButton(ROLE_GUEST));
+  ASSERT_TRUE(answered(1));
+  EXPECT_EQ(Text(addressBox), "127.0.0.1:9555");
+  Press(RETURN_BUTTON);
+  EXPECT_STREQ(hostAddress, "127.0.0.1:9555");
+  EXPECT_EQ(panelShown, 1);
+  EXPECT_EQ(Text(panelDisplay), "找到主机 127.0.0.1:9555");
+
+  // Typed over, the box is the player's: a new search leaves it alone.
+  Press(OPTIONS_BUTTON);
+  SetWindowTextA(addressBox, "10.0.0.7");
+  Press(RowButton(ROLE_WATCHER));
+  for (int i = 0; i < 25; i++) Advance(100);
+  EXPECT_EQ(host.Answered(), 1) << "no query for a typed address";
+  EXPECT_EQ(Text(addressBox), "10.0.0.7");
+
+  netGamePort = savedPort;
+  hostSearchTarget = INADDR_BROADCAST;
+  host.Stop();
+  WSACleanup();
 }
 
 // Addresses and host names wider than the box are typed whole: the text
