@@ -733,7 +733,7 @@ class Lan {
         !Run("-n " + router_ + " link add " + tag_ + "br type bridge") ||
         !Run("-n " + router_ + " addr add 10.202.1.1/24 dev " + tag_ + "br") ||
         !Run("-n " + router_ + " link set " + tag_ + "br up") ||
-        !Run("netns exec " + router_ + " sysctl -qw net.ipv4.ip_forward=1"))
+        !Run("netns exec " + router_ + " sh -c 'echo 1 > /proc/sys/net/ipv4/ip_forward'"))
       return;
     for (int i = 0; i <= count; i++) {
       const std::string &name = names_[i];
@@ -827,6 +827,10 @@ TEST_F(NetGameTest, GuestsFindHostsOnTheirLanAndNothingBeyondIt) {
   EXPECT_EQ(found.find(address), std::strlen("找到主机 ")) << "the box takes the first named";
   EXPECT_EQ(distant.Answered(), 0) << "a query went beyond the LAN";
   EXPECT_GE(hostOne.Answered(), 1);
+  // The far host was never asked, though the router reaches it.
+  Peer onlooker("watcher", GAME_PORT, lan.On(2, {PEER_PATH}));
+  onlooker.Send("address " + Lan::Address(0));
+  JoinAsWatcher(onlooker);
 
   // The guest joins the host it found and they play.
   Peer &found_host = address == Lan::Address(1) ? hostOne : hostTwo;
