@@ -15,7 +15,7 @@ triple=$arch-w64-mingw32
 programs=("$build/ui/gomoku.exe" "$build/tools/relay/gomoku-relay.exe" "$build/tools/brain/gomoku-brain.exe")
 
 # Windows' own DLLs (msvcrt.dll has shipped with every Windows since 2000).
-allowed=" kernel32.dll user32.dll gdi32.dll winmm.dll ws2_32.dll wsock32.dll msvcrt.dll advapi32.dll "
+allowed=" kernel32.dll user32.dll gdi32.dll shell32.dll winmm.dll ws2_32.dll wsock32.dll msvcrt.dll advapi32.dll "
 status=0
 for p in "${programs[@]}"; do
   [ -f "$p" ] || { echo "windows-zip: $p is missing; run tools/cross-build.sh" >&2; exit 1; }
@@ -23,7 +23,7 @@ for p in "${programs[@]}"; do
   [ -n "$dlls" ] || { echo "windows-zip: no import table read from $p" >&2; exit 1; }
   for dll in $dlls; do
     if [[ "$allowed" != *" $dll "* ]]; then
-      echo "windows-zip: $p imports $dll, which Windows does not have" >&2
+      echo "windows-zip: $p imports $dll, which is not one of the Windows DLLs listed here" >&2
       status=1
     fi
   done
