@@ -37,7 +37,7 @@ for arch in "${arches[@]}"; do
   fi
   start=$SECONDS
   echo "== Windows $arch under Wine"
-  if ! xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" bash tools/run-wine-tests.sh --on-display "$arch"; then
+  if ! xvfb-run -a -s "-screen 0 2560x1440x24 -nolisten tcp" bash tools/run-wine-tests.sh --on-display "$arch"; then
     status=1
   fi
   echo "== Windows $arch under Wine: $((SECONDS - start)) s"

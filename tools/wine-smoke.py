@@ -15,7 +15,9 @@ The frames are kept in build-win-ARCH/smoke/ for a look afterwards. Every
 wait is for a condition, with a generous limit.
 """
 import atexit
+import glob
 import os
+import shutil
 import subprocess
 import sys
 import time
@@ -36,6 +38,10 @@ WAIT = 90  # seconds for anything to happen (Wine under load is slow)
 
 def fail(message):
     print("wine-smoke: FAILED: " + message, file=sys.stderr)
+    if os.path.isdir(OUT):
+        # The whole display, for what the check did not foresee.
+        subprocess.run(["import", "-window", "root", os.path.join(OUT, "failure-display.png")],
+                       capture_output=True)
     sys.exit(1)
 
 
@@ -116,9 +122,15 @@ class Game:
 
     def click(self, point):
         """A press and release at a person's pace. The game reads the pointer
-        (GetCursorPos) when it handles a press, so the pointer stays put
-        for a while afterwards rather than racing on to the next place."""
+        (GetCursorPos) when it handles a press, so the pointer arrives as a
+        hand brings it, from a few pixels away, and stays put for a while
+        afterwards rather than racing on to the next place. (Wine learns
+        where the pointer is from its motion over Wine's own windows: a
+        single jump into its window from another program's leaves its
+        position where it last saw it, and the press lands there.)"""
         x, y = self.origin()
+        xdotool("mousemove", "--sync", x + point[0] + 3, y + point[1] + 3)
+        time.sleep(0.3)
         xdotool("mousemove", "--sync", x + point[0], y + point[1])
         time.sleep(0.3)
         xdotool("mousedown", "1")
@@ -168,8 +180,14 @@ def point_centre(x, y):
     return 43 + 28 * x, 77 + 28 * y
 
 
-def changed_points(base, frame):
-    return {(x, y) for y in range(15) for x in range(15) if stone_cell(base, x, y) != stone_cell(frame, x, y)}
+def changed_points(base, frame, rows=15):
+    return {(x, y) for y in range(rows) for x in range(15) if stone_cell(base, x, y) != stone_cell(frame, x, y)}
+
+
+# In a network game the message panel comes and goes over the board's last
+# rows (connection notices, chat, the ticker): only the rows above it are
+# compared there.
+ROWS_ABOVE_PANEL = 12
 
 
 def windows_env():
@@ -178,7 +196,13 @@ def windows_env():
     return env
 
 
+# The games keep their settings (the mode, the role, the address) from one
+# start to the next: every game here starts from none, as on a new machine,
+# and leaves the user's own alone.
 def start_windows_game():
+    prefix = os.environ.get("WINEPREFIX", os.path.join(BUILD, "wine-prefix"))
+    for folder in glob.glob(os.path.join(prefix, "drive_c", "users", "*", "AppData", "Roaming", "gomoku")):
+        shutil.rmtree(folder)
     return Game("windows-" + ARCH, ["bash", os.path.join(ROOT, "tools", "wine-run.sh"), ARCH, WINDOWS_GAME],
                 windows_env())
 
@@ -187,6 +211,10 @@ def start_linux_game():
     env = dict(os.environ)
     env.setdefault("SDL_AUDIODRIVER", "dummy")
     env.pop("SDL_VIDEODRIVER", None)  # the real X display, not offscreen
+    config = os.path.join(OUT, "linux-config")
+    shutil.rmtree(config, ignore_errors=True)
+    os.makedirs(config)
+    env["XDG_CONFIG_HOME"] = config
     return Game("linux", [LINUX_GAME], env)
 
 
@@ -269,7 +297,7 @@ def network_game():
             def shown():
                 frame = side.steady_shot("a move")
                 save(frame, f"{ARCH}-network-{side.name}")  # the last one seen, if this fails
-                points = changed_points(base, frame)
+                points = changed_points(base, frame, ROWS_ABOVE_PANEL)
                 return point in points and len(points) == count
 
             wait_for(shown, f"the stone at {point} on the {side.name} game")
@@ -288,8 +316,7 @@ def main():
         game_against_computer(game)
     finally:
         game.close()
-    if os.environ.get("GOMOKU_SMOKE_NETWORK") == "1":
-        network_game()
+    network_game()
     print(f"wine-smoke: {ARCH}: passed")
 
 
