@@ -37,8 +37,15 @@ for arch in "${arches[@]}"; do
   fi
   start=$SECONDS
   echo "== Windows $arch under Wine"
-  if ! xvfb-run -a -s "-screen 0 2560x1440x24 -nolisten tcp" bash tools/run-wine-tests.sh --on-display "$arch"; then
-    status=1
+  on_display=(xvfb-run -a -s "-screen 0 2560x1440x24 -nolisten tcp" bash tools/run-wine-tests.sh --on-display "$arch")
+  if [ "$(id -u)" -eq 0 ]; then
+    # A network of its own with loopback only: the games' searches for hosts
+    # on the LAN reach no one outside, and no other program's ports are in
+    # the way. (Wine's sockets belong to its wineserver, which starts in
+    # here too: a prefix is never shared with a Wine program outside.)
+    unshare -n sh -c 'ip link set lo up && exec "$@"' sh "${on_display[@]}" || status=1
+  else
+    "${on_display[@]}" || status=1
   fi
   echo "== Windows $arch under Wine: $((SECONDS - start)) s"
 done
