@@ -542,6 +542,10 @@ TEST_F(RelayTest, APeerThatStopsReadingIsDroppedWhenItsQueueOverflows) {
 // Texts as fast as the relay takes them, from a connection that never said
 // hello and from a watcher, while neither player reads: the players keep
 // their links and seats, and only a typist's share of the texts goes out.
+// The share is the rate's (its burst, then one text for every refill
+// period the flood lasted), however fast this machine sends the flood; the
+// stranger is refused when its time for a hello runs out, during the flood
+// or after it.
 TEST_F(RelayTest, AChatFloodCutsNoPlayerAndFreesNoSeat) {
   RawPeer host, guest, loud, stranger;
   Join(host, PKT_HOST_HELLO, HOST_TEXT);
@@ -552,8 +556,10 @@ TEST_F(RelayTest, AChatFloodCutsNoPlayerAndFreesNoSeat) {
   ExpectText(guest, WATCHER_TEXT);
   ASSERT_TRUE(stranger.Connect(port));
   RelayState before = State();
+  DWORD start = GetTickCount();
+  bool strangerOpen = true;
   for (int i = 0; i < 20000; i++) {
-    ASSERT_TRUE(stranger.Send(PKT_TEXT, "flood"));
+    if (strangerOpen) strangerOpen = stranger.Send(PKT_TEXT, "flood");
     ASSERT_TRUE(loud.Send(PKT_TEXT, "flood"));
   }
   ASSERT_TRUE(host.Send(PKT_MOVE, "", 7, 7));
@@ -562,9 +568,13 @@ TEST_F(RelayTest, AChatFloodCutsNoPlayerAndFreesNoSeat) {
     NetPacket packet;
     while (peer->Receive(&packet) && packet.type == PKT_TEXT) texts++;
     EXPECT_EQ(PKT_MOVE, packet.type);
-    EXPECT_LT(texts, 200);
+    // Every text counted went out before the move came in, so before now
+    // (and the tick in which the flood began may have earned one more).
+    DWORD elapsed = GetTickCount() - start;
+    EXPECT_LE(texts, TEXT_BURST + static_cast<int>(elapsed / TEXT_REFILL_MS) + 1) << elapsed << " ms";
   }
-  EXPECT_EQ(4, relay.PeerCount());
+  EXPECT_TRUE(stranger.WaitClosed());
+  EXPECT_TRUE(WaitUntil([&] { return relay.PeerCount() == 3; })) << relay.PeerCount();
   for (int hello : {PKT_HOST_HELLO, PKT_GUEST_HELLO}) {
     RawPeer thief;
     ASSERT_TRUE(thief.Connect(port));
