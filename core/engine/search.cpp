@@ -20,6 +20,8 @@ constexpr int VCT_DEPTH = 12;
 constexpr int WIDTH = 14;
 // Nodes that one continuous-fours probe at a leaf may spend.
 constexpr long long LEAF_VCF_NODES = 400;
+// Nodes that each continuous-fours probe inside the tree may spend.
+constexpr long long INNER_VCF_NODES = 300;
 // Defence extensions past the nominal depth.
 constexpr int EXTENSION_PLIES = 8;
 
@@ -357,6 +359,41 @@ int Searcher::ThreatWin(int attacker, bool vct, long long nodes, double millis, 
   return r;
 }
 
+bool Searcher::VcfLine(int a, long long nodes, bool *line) {
+  int saved = lastThreatMove_;
+  int move;
+  bool found = ThreatWin(a, false, nodes, 0, &move) > 0;
+  if (found) {
+    // Play the win out from the threat table, marking every point on the
+    // way: the attacker's fours, the forced blocks and, where it ends in an
+    // open four, every point that makes a four of it.
+    std::memset(line, 0, CELLS * sizeof(bool));
+    int d = 3 - a, played[2 * VCF_DEPTH + 2], np = 0;
+    Cap(nodes, 0);
+    while (move != NO_CELL && np < 2 * VCF_DEPTH) {
+      line[move] = true;
+      if (pos_.Threat(a, move) == PT_MAKES_FIVE) break;
+      pos_.Play(move, a);
+      played[np++] = move;
+      int block = pos_.Count(a, PT_MAKES_FIVE) == 1 ? pos_.FivePoint(a) : NO_CELL;
+      if (block == NO_CELL) {
+        for (int c = 0; c < CELLS; ++c)
+          if (pos_.Empty(c) && pos_.Threat(a, c) >= PT_FOUR_ONLY) line[c] = true;
+        break;
+      }
+      line[block] = true;
+      pos_.Play(block, d);
+      played[np++] = block;
+      lastThreatMove_ = NO_CELL;
+      move = Vcf(a, VCF_DEPTH) ? lastThreatMove_ : NO_CELL;
+    }
+    Uncap();
+    while (np > 0) pos_.Undo(played[--np]);
+  }
+  lastThreatMove_ = saved;
+  return found;
+}
+
 int Searcher::SolveVcf(const uint8_t *cells, int attacker, long long nodes) {
   Begin(Limits{}, nullptr);
   pos_.SetUp(cells);
@@ -371,17 +408,19 @@ int Searcher::SolveVct(const uint8_t *cells, int attacker, long long nodes) {
   return ThreatWin(attacker, true, nodes, 0, &move) ? move : NO_CELL;
 }
 
-int Searcher::Generate(int side, int forced, int ttMove, int ply, int *moves, bool prune) {
+int Searcher::Generate(int side, int forced, int ttMove, int ply, int *moves, bool prune, const bool *only) {
   int other = 3 - side, n = 0;
   if (forced != NO_CELL) {
     moves[0] = forced;
     return 1;
   }
   int scores[CELLS];
-  bool defend = pos_.Count(other, PT_WINNING_FOUR) > 0;
+  bool defend = pos_.Count(other, PT_WINNING_FOUR) > 0 || only;
   for (int c = 0; c < CELLS; ++c) {
     if (!pos_.Empty(c)) continue;
-    if (defend) {
+    if (only) {
+      if (!only[c] && pos_.Threat(side, c) < PT_FOUR_ONLY) continue;
+    } else if (defend) {
       if (pos_.Threat(other, c) < PT_FOUR_ONLY && pos_.Threat(side, c) < PT_FOUR_ONLY) continue;
     } else if (pos_.Near(c) == 0) {
       continue;
@@ -430,25 +469,33 @@ int Searcher::Search(int depth, int alpha, int beta, int ply, int s) {
     }
   }
 
+  // A win by continuous fours ends the node, at any depth.
+  if (forced == NO_CELL && pos_.FourPoints(s) > 0) {
+    int saved = lastThreatMove_;
+    int r = ThreatWin(s, false, depth > 0 ? INNER_VCF_NODES : LEAF_VCF_NODES, 0, nullptr);
+    lastThreatMove_ = saved;
+    if (r) return WIN_SCORE - (ply + r);
+  }
   // Past the nominal depth only forced answers go on: a four to stop, or
   // an open three (or worse) to meet while no four of our own is at hand.
   bool threatened = pos_.Count(o, PT_WINNING_FOUR) > 0;
-  if (depth <= 0 && forced == NO_CELL) {
-    if (pos_.FourPoints(s) > 0) {
-      int saved = lastThreatMove_;
-      int r = ThreatWin(s, false, LEAF_VCF_NODES, 0, nullptr);
-      lastThreatMove_ = saved;
-      if (r) return WIN_SCORE - (ply + r);
-    }
-    if (!threatened || depth < -EXTENSION_PLIES || ply >= MAX_PLY - 4) return Evaluate(s);
-  }
+  if (depth <= 0 && forced == NO_CELL &&
+      (!threatened || depth < -EXTENSION_PLIES || ply >= MAX_PLY - 4))
+    return Evaluate(s);
+  // Inside it, the opponent's continuous fours, were it to move, leave only
+  // the moves that touch their line (or are fours of our own) worth a look.
+  bool line[CELLS];
+  bool defending = depth > 0 && forced == NO_CELL && !threatened && pos_.FourPoints(o) > 0 &&
+                   VcfLine(o, INNER_VCF_NODES, line);
 
   int moves[CELLS];
-  int n = Generate(s, forced, ttMove, ply, moves, ply > 0);
+  int n = Generate(s, forced, ttMove, ply, moves, ply > 0, defending ? line : nullptr);
   if (n == 0) return 0;  // a full board is a draw
-  // Forced moves do not use up depth; past the nominal depth every answer
-  // does, so the extensions end.
-  int next = (forced != NO_CELL && depth > 0) ? depth : depth - 1;
+  threatened = threatened || defending;
+  // Answers to a four, an open three or a line of fours do not use up
+  // depth, so the search sees the opponent's threats through to their
+  // end; past the nominal depth every answer does, so the extensions end.
+  int next = ((forced != NO_CELL || threatened) && depth > 0) ? depth : depth - 1;
 
   int best = -WIN_SCORE, bestMove = moves[0], origAlpha = alpha;
   for (int i = 0; i < n; ++i) {

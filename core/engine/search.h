@@ -1,10 +1,12 @@
 // The master engine's search: forcing wins first (a five, a four to stop,
 // an open four, then continuous fours and continuous threats for both
 // sides), then iterative deepening principal-variation alpha-beta over
-// threat-ordered moves with a transposition table, continuous fours again at
-// the leaves. Given the same position, node budget and seed it plays the
-// same move; with a time budget it stops in time and answers with the best
-// move of the deepest finished search.
+// threat-ordered moves with a transposition table. Inside the tree a side
+// with continuous fours wins at once, a side facing the opponent's looks
+// only at the moves on their line, and answers to threats cost no depth.
+// Given the same position, node budget and seed it plays the same move;
+// with a time budget it stops in time and answers with the best move of
+// the deepest finished search.
 #pragma once
 
 #include <atomic>
@@ -82,7 +84,8 @@ class Searcher {
 
   int Evaluate(int side) const;
   int Search(int depth, int alpha, int beta, int ply, int side);
-  int Generate(int side, int forced, int ttMove, int ply, int *moves, bool prune);
+  // only, when given, keeps the moves it marks and the mover's fours.
+  int Generate(int side, int forced, int ttMove, int ply, int *moves, bool prune, const bool *only = nullptr);
   int OrderScore(int side, int cell) const;
 
   int Vcf(int attacker, int depth);
@@ -93,6 +96,9 @@ class Searcher {
   // Runs the VCF (or, with vct, the deepening VCT) for attacker within the
   // caps; plies to the five, 0 if none was found. The first move goes to *move.
   int ThreatWin(int attacker, bool vct, long long nodes, double millis, int *move);
+  // Looks for attacker's continuous fours within nodes; when found, marks
+  // in line the points its play touches and returns true.
+  bool VcfLine(int attacker, long long nodes, bool *line);
 
   Position pos_;
   // Both tables come zeroed from calloc: the system hands out zero pages as

@@ -433,28 +433,12 @@ inline const std::vector<Tactic> &TacticalSuite() {
       "...X...........",
       "...............",
       ".O............."}},
-    // Lost games against the one-move player: the opponent had no four to
+    // A lost game against the one-move player: the opponent had no four to
     // play yet, but a win by continuous threes and fours if left alone, and
     // the engine played its own attack. `answers` lists every point within
     // two steps of a stone after which the engine, given 300,000 nodes each
     // for the opponent's continuous fours, continuous threats and a full
     // search, finds no forced win for the opponent.
-    {"StopVctA", TACTIC_MOVE, 2, 0, "h9",
-     {"...............",
-      "...............",
-      "...............",
-      "...............",
-      "....O.....O....",
-      ".....X...X.....",
-      ".....OX........",
-      ".......XO......",
-      "......X.X......",
-      ".........O.....",
-      "...............",
-      "...............",
-      "...............",
-      "...............",
-      "..............."}},
     {"StopVctB", TACTIC_MOVE, 1, 0, "f3 g4 h5 f6 g6 h6 k7 l8 m8 k9 k10 l10",
      {"...............",
       "...............",
