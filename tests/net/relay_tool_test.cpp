@@ -1,50 +1,38 @@
 // gomoku-relay as a user runs it: a separate process on a port it picks,
 // serving raw peers, closing cleanly on SIGTERM with one log line per
-// connection.
+// connection (Linux: a Windows console program has no SIGTERM to be sent),
+// and answering its options as tools do (both systems).
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#endif
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "loopback.h"
-
-extern char **environ;
+#include "tests/support/child_process.h"
 
 namespace {
+
+// Under Wine a program takes seconds to start.
+constexpr int RELAY_WAIT_MS = 60000;
 
 class RelayProcess {
  public:
   // Starts it with the arguments (by default on any free port); its
   // standard output and error are both read as Line()s.
-  bool Start(std::vector<std::string> arguments = {"--port", "0"}) {
-    int fds[2];
-    if (pipe(fds) != 0) return false;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    std::vector<char *> args{const_cast<char *>(GOMOKU_RELAY_PATH)};
-    for (std::string &a : arguments) args.push_back(&a[0]);
-    args.push_back(nullptr);
-    int rc = posix_spawn(&pid, GOMOKU_RELAY_PATH, &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    if (rc != 0) return false;
-    log = fdopen(fds[0], "r");
-    return log != nullptr;
+  void Start(std::vector<std::string> arguments = {"--port", "0"}) {
+    arguments.insert(arguments.begin(), GOMOKU_RELAY_PATH);
+    child = std::make_unique<ChildProcess>(arguments, true);
   }
-  // The next line of its standard error, or empty at its end.
+  // The next line with its newline, or empty at the end of its output.
   std::string Line() {
-    char buffer[512];
-    if (!std::fgets(buffer, sizeof buffer, log)) return "";
-    return buffer;
+    std::string line = child->ReadLine(RELAY_WAIT_MS);
+    return line == "<closed>" || line == "<timeout>" ? "" : line + "\n";
   }
   // Reads lines until one holds the fragment; false at the end.
   bool WaitLine(const std::string &fragment, std::string *all = nullptr) {
@@ -55,31 +43,22 @@ class RelayProcess {
     return false;
   }
   // Waits for it to end by itself.
-  int Wait() {
-    int status = 0;
-    waitpid(pid, &status, 0);
-    pid = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
+  int Wait() { return child->Wait(); }
+#ifndef _WIN32
   int Stop() {
-    kill(pid, SIGTERM);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    pid = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    kill(child->Pid(), SIGTERM);
+    return child->Wait();
   }
-  ~RelayProcess() {
-    if (pid > 0) Stop();
-    if (log) std::fclose(log);
-  }
+#endif
 
-  pid_t pid = -1;
-  FILE *log = nullptr;
+ private:
+  std::unique_ptr<ChildProcess> child;
 };
 
+#ifndef _WIN32
 TEST(RelayTool, ServesPeersAndClosesCleanlyOnSigterm) {
   RelayProcess relay;
-  ASSERT_TRUE(relay.Start());
+  relay.Start();
   std::string first = relay.Line();
   int port = 0;
   ASSERT_EQ(1, std::sscanf(first.c_str(), "gomoku-relay: listening on all addresses port %d", &port)) << first;
@@ -110,6 +89,8 @@ TEST(RelayTool, ServesPeersAndClosesCleanlyOnSigterm) {
   EXPECT_NE(std::string::npos, rest.find("gomoku-relay: closed")) << rest;
 }
 
+#endif
+
 TEST(RelayTool, AnswersHelpVersionAndBadOptionsAsToolsDo) {
   struct Case {
     std::vector<std::string> arguments;
@@ -126,7 +107,7 @@ TEST(RelayTool, AnswersHelpVersionAndBadOptionsAsToolsDo) {
   };
   for (const Case &c : cases) {
     RelayProcess relay;
-    ASSERT_TRUE(relay.Start(c.arguments));
+    relay.Start(c.arguments);
     std::string all;
     EXPECT_TRUE(relay.WaitLine(c.says, &all)) << c.arguments[0] << ": " << all;
     while (relay.WaitLine("\n", &all)) {
@@ -137,11 +118,11 @@ TEST(RelayTool, AnswersHelpVersionAndBadOptionsAsToolsDo) {
 
 TEST(RelayTool, SaysInASentenceThatItsPortIsTaken) {
   RelayProcess first;
-  ASSERT_TRUE(first.Start());
+  first.Start();
   int port = 0;
   ASSERT_EQ(1, std::sscanf(first.Line().c_str(), "gomoku-relay: listening on all addresses port %d", &port));
   RelayProcess second;
-  ASSERT_TRUE(second.Start({"--port=" + std::to_string(port)}));
+  second.Start({"--port=" + std::to_string(port)});
   EXPECT_TRUE(second.WaitLine("port " + std::to_string(port) + " is already in use"));
   EXPECT_EQ(1, second.Wait());
 }

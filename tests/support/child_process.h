@@ -24,8 +24,9 @@
 class ChildProcess {
  public:
   // argv[0] is the program's path; a child that cannot start reads as
-  // "<closed>", as on Linux.
-  explicit ChildProcess(const std::vector<std::string> &argv) {
+  // "<closed>", as on Linux. With mergeErrors its standard error comes
+  // through the same pipe as its output.
+  explicit ChildProcess(const std::vector<std::string> &argv, bool mergeErrors = false) {
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     HANDLE childIn = nullptr, childOut = nullptr;
     if (!CreatePipe(&childIn, &to_, &inherit, 0)) return;
@@ -44,7 +45,7 @@ class ChildProcess {
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = childIn;
     startup.hStdOutput = childOut;
-    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    startup.hStdError = mergeErrors ? childOut : GetStdHandle(STD_ERROR_HANDLE);
     std::string commandLine = CommandLine(argv);
     if (CreateProcessA(argv[0].c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
                        &process_)) {
@@ -158,8 +159,9 @@ class ChildProcess {
 class ChildProcess {
  public:
   // argv[0] is the program's path; the child that cannot start exits 127,
-  // which the test sees as "<closed>".
-  explicit ChildProcess(const std::vector<std::string> &argv) {
+  // which the test sees as "<closed>". With mergeErrors its standard error
+  // comes through the same pipe as its output.
+  explicit ChildProcess(const std::vector<std::string> &argv, bool mergeErrors = false) {
     int in[2], out[2];
     if (pipe(in) != 0) return;
     if (pipe(out) != 0) {
@@ -174,6 +176,7 @@ class ChildProcess {
     if (pid_ == 0) {
       dup2(in[0], 0);
       dup2(out[1], 1);
+      if (mergeErrors) dup2(out[1], 2);
       close(in[1]);
       close(out[0]);
       execv(args[0], args.data());
