@@ -13,6 +13,15 @@ GOMOKU_LINUX_GAME). On one display it
      game as the guest.
 The frames are kept in build-win-ARCH/smoke/ for a look afterwards. Every
 wait is for a condition, with a generous limit.
+
+Only ASCII is typed. Chinese typed with xdotool into the Windows game under
+Wine arrives as "?" (two for each character: "ab你好" becomes "ab????"),
+in the address box as in the chat box. The address box is the system's
+own EDIT control, created with CreateWindowExA and not subclassed, so no
+code of the game lies between the keyboard and that text: it is Wine's
+keyboard path, not ours. The game's own character path (GBK through
+WM_CHAR) is tested on Linux by the panel and chat tests, and Chinese sent
+from a Linux peer shows correctly in the Windows game.
 """
 import atexit
 import glob
