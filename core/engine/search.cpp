@@ -150,23 +150,24 @@ int Searcher::OrderScore(int side, int cell) const {
   return own * 5 / 4 + other + history_[side - 1][cell] / 8;
 }
 
-// Continuous fours: attacker moves, only fours (or the block of the
-// defender's four, when that block is itself a four); the defender's answer
-// is forced. Returns the plies to the five, 0 for none within depth.
-int Searcher::Vcf(int a, int depth) {
-  ++nodes_;
-  if (Out()) return 0;
+// What both threat searches do first, for attacker a to move: 1 or 3 when
+// a five or an open four (or two fours) ends it at once, its point in
+// lastThreatMove_; -1 when a four of the defender's ends it, there being
+// two to block or the block being weaker than least; otherwise 0, with the
+// block the attacker must play (or NO_CELL) in *forced.
+int Searcher::ThreatStart(int a, PointThreat least, int *forced) {
   int d = 3 - a;
+  *forced = NO_CELL;
   if (pos_.Count(a, PT_MAKES_FIVE)) {
     lastThreatMove_ = pos_.FivePoint(a);
     return 1;
   }
-  int forced = NO_CELL;
   if (int n = pos_.Count(d, PT_MAKES_FIVE)) {
-    if (n > 1) return 0;
-    forced = pos_.FivePoint(d);
-    if (pos_.Threat(a, forced) < PT_FOUR_ONLY) return 0;
-  } else if (pos_.Count(a, PT_WINNING_FOUR)) {
+    if (n > 1) return -1;
+    *forced = pos_.FivePoint(d);
+    return pos_.Threat(a, *forced) < least ? -1 : 0;
+  }
+  if (pos_.Count(a, PT_WINNING_FOUR)) {
     for (int c = 0; c < CELLS; ++c)
       if (pos_.Empty(c) && pos_.Threat(a, c) == PT_WINNING_FOUR) {
         lastThreatMove_ = c;
@@ -174,33 +175,65 @@ int Searcher::Vcf(int a, int depth) {
       }
     return 3;
   }
+  return 0;
+}
+
+// A threat-table entry for the position: the plies of a win it holds (the
+// move in lastThreatMove_), -1 when it already showed no win within depth,
+// 0 when it says nothing.
+int Searcher::ThreatKnown(const ThreatEntry &e, uint64_t key, int depth) {
+  if (e.key != key) return 0;
+  if (e.plies > 0) {
+    lastThreatMove_ = e.move;
+    return e.plies;
+  }
+  return e.depth >= depth ? -1 : 0;
+}
+
+// A search cut short by its budget learnt nothing that holds.
+void Searcher::ThreatStore(ThreatEntry *e, uint64_t key, int depth, int plies, int move) {
+  if (plies) {
+    lastThreatMove_ = move;
+    *e = ThreatEntry{key, static_cast<int16_t>(plies), static_cast<int16_t>(move), static_cast<int8_t>(depth)};
+  } else if (!Out()) {
+    *e = ThreatEntry{key, 0, NO_CELL, static_cast<int8_t>(depth)};
+  }
+}
+
+// The attacker's moves at least as strong as least, strongest first, its
+// own gain before the defender's loss (counted when both is set); only the
+// block when there is one to make.
+int Searcher::ThreatMoves(int a, PointThreat least, bool both, int forced, int *moves) {
+  if (forced != NO_CELL) {
+    moves[0] = forced;
+    return 1;
+  }
+  int scores[CELLS], n = 0;
+  for (int c = 0; c < CELLS; ++c)
+    if (pos_.Empty(c) && pos_.Threat(a, c) >= least) {
+      scores[n] = pos_.Threat(a, c) * 4096 + pos_.Worth(a, c) + (both ? pos_.Worth(3 - a, c) / 2 : 0);
+      moves[n++] = c;
+    }
+  SortByScore(moves, scores, n);
+  return n;
+}
+
+// Continuous fours: attacker moves, only fours (or the block of the
+// defender's four, when that block is itself a four); the defender's answer
+// is forced. Returns the plies to the five, 0 for none within depth.
+int Searcher::Vcf(int a, int depth) {
+  ++nodes_;
+  if (Out()) return 0;
+  int d = 3 - a, forced;
+  if (int end = ThreatStart(a, PT_FOUR_ONLY, &forced)) return std::max(end, 0);
   if (depth <= 0 || pos_.FourPoints(a) == 0) return 0;
 
   uint64_t key = pos_.Key() ^ SideKey(a) ^ VCF_SALT;
   ThreatEntry *e = ThreatSlot(key);
-  if (e->key == key) {
-    if (e->plies > 0) {
-      lastThreatMove_ = e->move;
-      return e->plies;
-    }
-    if (e->depth >= depth) return 0;
-  }
+  if (int known = ThreatKnown(*e, key, depth)) return std::max(known, 0);
 
-  int moves[CELLS], scores[CELLS], n = 0;
-  if (forced != NO_CELL) {
-    moves[n++] = forced;
-  } else {
-    for (int c = 0; c < CELLS; ++c)
-      if (pos_.Empty(c) && pos_.Threat(a, c) >= PT_FOUR_ONLY) {
-        scores[n] = pos_.Threat(a, c) * 4096 + pos_.Worth(a, c);
-        moves[n++] = c;
-      }
-    for (int i = 1; i < n; ++i)
-      for (int j = i; j > 0 && scores[j] > scores[j - 1]; --j) {
-        std::swap(scores[j], scores[j - 1]);
-        std::swap(moves[j], moves[j - 1]);
-      }
-  }
+  int moves[CELLS];
+  int n = ThreatMoves(a, PT_FOUR_ONLY, false, forced, moves);
 
   int result = 0, winMove = NO_CELL;
   for (int i = 0; i < n && !result; ++i) {
@@ -221,12 +254,7 @@ int Searcher::Vcf(int a, int depth) {
     if (result) winMove = m;
     if (Out()) break;
   }
-  if (result) {
-    lastThreatMove_ = winMove;
-    *e = ThreatEntry{key, static_cast<int16_t>(result), static_cast<int16_t>(winMove), static_cast<int8_t>(depth)};
-  } else if (!Out()) {
-    *e = ThreatEntry{key, 0, NO_CELL, static_cast<int8_t>(depth)};
-  }
+  ThreatStore(e, key, depth, result, winMove);
   return result;
 }
 
@@ -237,51 +265,16 @@ int Searcher::Vcf(int a, int depth) {
 int Searcher::Vct(int a, int depth) {
   ++nodes_;
   if (Out()) return 0;
-  int d = 3 - a;
-  if (pos_.Count(a, PT_MAKES_FIVE)) {
-    lastThreatMove_ = pos_.FivePoint(a);
-    return 1;
-  }
-  int forced = NO_CELL;
-  if (int n = pos_.Count(d, PT_MAKES_FIVE)) {
-    if (n > 1) return 0;
-    forced = pos_.FivePoint(d);
-    if (pos_.Threat(a, forced) < PT_THREE) return 0;
-  } else if (pos_.Count(a, PT_WINNING_FOUR)) {
-    for (int c = 0; c < CELLS; ++c)
-      if (pos_.Empty(c) && pos_.Threat(a, c) == PT_WINNING_FOUR) {
-        lastThreatMove_ = c;
-        break;
-      }
-    return 3;
-  }
+  int forced;
+  if (int end = ThreatStart(a, PT_THREE, &forced)) return std::max(end, 0);
   if (depth <= 0) return 0;
 
   uint64_t key = pos_.Key() ^ SideKey(a) ^ VCT_SALT;
   ThreatEntry *e = ThreatSlot(key);
-  if (e->key == key) {
-    if (e->plies > 0) {
-      lastThreatMove_ = e->move;
-      return e->plies;
-    }
-    if (e->depth >= depth) return 0;
-  }
+  if (int known = ThreatKnown(*e, key, depth)) return std::max(known, 0);
 
-  int moves[CELLS], scores[CELLS], n = 0;
-  if (forced != NO_CELL) {
-    moves[n++] = forced;
-  } else {
-    for (int c = 0; c < CELLS; ++c)
-      if (pos_.Empty(c) && pos_.Threat(a, c) >= PT_THREE) {
-        scores[n] = pos_.Threat(a, c) * 4096 + pos_.Worth(a, c) + pos_.Worth(d, c) / 2;
-        moves[n++] = c;
-      }
-    for (int i = 1; i < n; ++i)
-      for (int j = i; j > 0 && scores[j] > scores[j - 1]; --j) {
-        std::swap(scores[j], scores[j - 1]);
-        std::swap(moves[j], moves[j - 1]);
-      }
-  }
+  int moves[CELLS];
+  int n = ThreatMoves(a, PT_THREE, true, forced, moves);
 
   int result = 0, winMove = NO_CELL;
   for (int i = 0; i < n && !result; ++i) {
@@ -295,12 +288,7 @@ int Searcher::Vct(int a, int depth) {
     }
     if (Out()) break;
   }
-  if (result) {
-    lastThreatMove_ = winMove;
-    *e = ThreatEntry{key, static_cast<int16_t>(result), static_cast<int16_t>(winMove), static_cast<int8_t>(depth)};
-  } else if (!Out()) {
-    *e = ThreatEntry{key, 0, NO_CELL, static_cast<int8_t>(depth)};
-  }
+  ThreatStore(e, key, depth, result, winMove);
   return result;
 }
 

@@ -88,6 +88,10 @@ class Searcher {
   int Generate(int side, int forced, int ttMove, int ply, int *moves, bool prune, const bool *only = nullptr);
   int OrderScore(int side, int cell) const;
 
+  int ThreatStart(int attacker, PointThreat least, int *forced);
+  int ThreatKnown(const ThreatEntry &e, uint64_t key, int depth);
+  void ThreatStore(ThreatEntry *e, uint64_t key, int depth, int plies, int move);
+  int ThreatMoves(int attacker, PointThreat least, bool both, int forced, int *moves);
   int Vcf(int attacker, int depth);
   int Vct(int attacker, int depth);
   int VctDefend(int attacker, int depth);

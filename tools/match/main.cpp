@@ -23,6 +23,10 @@
 #include <string>
 #include <vector>
 
+// The engine tests' referee, which shares no code with any brain, judges
+// the fives here too.
+#include "tests/engine/referee.h"
+
 namespace {
 
 double Now() {
@@ -132,22 +136,6 @@ std::vector<Opening> Openings() {
   return mixed;
 }
 
-bool Five(const std::vector<int> &b, int cell) {
-  static const int dirs[4][2] = {{1, 0}, {0, 1}, {1, 1}, {1, -1}};
-  int x = cell % 15, y = cell / 15, colour = b[cell];
-  for (auto &d : dirs) {
-    int n = 1;
-    for (int s : {1, -1})
-      for (int k = 1;; ++k) {
-        int px = x + s * k * d[0], py = y + s * k * d[1];
-        if (px < 0 || px >= 15 || py < 0 || py >= 15 || b[py * 15 + px] != colour) break;
-        ++n;
-      }
-    if (n >= 5) return true;
-  }
-  return false;
-}
-
 bool ParseMove(const std::string &s, int *cell) {
   int x, y;
   char tail;
@@ -181,8 +169,8 @@ Outcome PlayGame(const std::vector<std::string> &black, const std::vector<std::s
     p.Send("INFO game_type 0");
     p.Send("INFO rule 0");
   }
-  std::vector<int> b(225, 0);
-  for (size_t i = 0; i < opening.cells.size(); ++i) b[opening.cells[i]] = 1 + static_cast<int>(i % 2);
+  referee::Board b(225, 0);
+  for (size_t i = 0; i < opening.cells.size(); ++i) b[opening.cells[i]] = static_cast<uint8_t>(1 + i % 2);
   int toMove = 1 + static_cast<int>(opening.cells.size() % 2);
   bool seen[2] = {false, false};
   int last = opening.cells.back(), moves = static_cast<int>(opening.cells.size());
@@ -216,11 +204,11 @@ Outcome PlayGame(const std::vector<std::string> &black, const std::vector<std::s
     int cell;
     if (!ParseMove(reply, &cell)) return Outcome{other, "bad reply '" + reply + "'", moves, ""};
     if (b[cell]) return Outcome{other, "occupied point " + reply, moves, ""};
-    b[cell] = toMove;
+    b[cell] = static_cast<uint8_t>(toMove);
     ++moves;
     last = cell;
     record += " " + reply;
-    if (Five(b, cell)) return Outcome{toMove, "five", moves, record};
+    if (referee::MakesFive(b, cell, toMove)) return Outcome{toMove, "five", moves, record};
     if (moves == 225) return Outcome{0, "full board", moves, record};
     toMove = other;
   }
