@@ -42,6 +42,7 @@ CLIENT_W, CLIENT_H = 648, 515  # the main window's client area
 START, OPTIONS = (550, 200), (550, 280)  # menu buttons
 NETWORK_MODE, GUEST_ROLE, RETURN = (464, 163), (354, 213), (70, 462)
 ADDRESS_BOX = (570, 214)
+CLOSE_BOX = (631, 16)
 WAIT = 90  # seconds for anything to happen (Wine under load is slow)
 
 
@@ -152,6 +153,18 @@ class Game:
 
     def move_to(self, x, y):
         xdotool("windowmove", "--sync", self.window, x, y)
+
+    def quit(self):
+        """Closes the game as a player does, with its close box, and checks
+        that it ends by itself and reports success."""
+        self.click(CLOSE_BOX)
+        try:
+            status = self.process.wait(timeout=WAIT)
+        except subprocess.TimeoutExpired:
+            fail(f"{self.name} did not end after its close box was pressed")
+        if status != 0:
+            fail(f"{self.name} ended with status {status} after its close box was pressed")
+        self.close()
 
     def close(self):
         if self.log.closed:
@@ -311,8 +324,8 @@ def network_game():
 
             wait_for(shown, f"the stone at {point} on the {side.name} game")
     print(f"wine-smoke: {ARCH}: network game, Windows host and Linux guest: {[p for _, p in moves]} on both")
-    guest.close()
-    host.close()
+    guest.quit()
+    host.quit()
 
 
 def main():
@@ -321,10 +334,8 @@ def main():
         if not os.path.exists(path):
             fail(path + " is missing")
     game = first_frames()
-    try:
-        game_against_computer(game)
-    finally:
-        game.close()
+    game_against_computer(game)
+    game.quit()
     network_game()
     print(f"wine-smoke: {ARCH}: passed")
 
