@@ -1,6 +1,7 @@
 // The address a player types to reach a game: a host name or dotted
 // address, then optionally ":port" and "/room", as in
-// "relay.example.org:8899/friday". Only a relay that serves many games
+// "relay.example.org:8899/friday". An IPv6 address takes brackets before a
+// port ("[2001:db8::1]:8899/friday"); without them it has none. Only a relay that serves many games
 // (gomoku-relay) has rooms.
 #pragma once
 

@@ -1,5 +1,6 @@
 // The endpoint as a client: one link to a relay, read on a thread of its
 // own that hands whole packets to the handler.
+#include <cstdio>
 #include <cstring>
 
 #include "net/net_comm_internal.h"
@@ -30,30 +31,41 @@ bool NetComm::Connect(const char *name, int connectPort) {
   if (!name) name = "";
 
   failure = NET_OK;
-  SOCKET link = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-  if (link == INVALID_SOCKET) {
-    SetStatus("socket() failed");
-    failure = NET_FAIL_SOCKET;
-    return false;
-  }
   if (gethostname(hostName, HOST_NAME_SIZE) == SOCKET_ERROR) hostName[0] = '\0';
   hostName[HOST_NAME_SIZE - 1] = '\0';
-  hostent *host = gethostbyname(name);
-  if (!host || host->h_length != 4 || !host->h_addr_list[0]) {
-    SetStatus("%d is the error. Make sure '%s' is listed in the hosts file.", WSAGetLastError(), name);
+  char service[8];
+  std::snprintf(service, sizeof service, "%d", connectPort);
+  addrinfo hints;
+  std::memset(&hints, 0, sizeof hints);
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo *found = nullptr;
+  // An empty name is this machine, as the other lookups take it.
+  int rc = *name ? getaddrinfo(name, service, &hints, &found) : getaddrinfo("localhost", service, &hints, &found);
+  if (rc != 0 || !found) {
+    SetStatus("%d is the error. Make sure '%s' is listed in the hosts file.", rc, name);
     failure = NET_FAIL_RESOLVE;
-    closesocket(link);
     return false;
   }
-  sockaddr_in address;
-  std::memset(&address, 0, sizeof address);
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<u_short>(connectPort));
-  std::memcpy(&address.sin_addr.s_addr, host->h_addr_list[0], 4);
-  if (connect(link, reinterpret_cast<sockaddr *>(&address), sizeof address) == SOCKET_ERROR) {
-    closesocket(link);
-    SetStatus("connect() failed");
-    failure = NET_FAIL_CONNECT;
+  // A name with both an IPv6 and an IPv4 address is tried at each, in the
+  // resolver's order, until one answers.
+  SOCKET link = INVALID_SOCKET;
+  bool opened = false;
+  for (addrinfo *entry = found; entry && link == INVALID_SOCKET; entry = entry->ai_next) {
+    if (entry->ai_family != AF_INET && entry->ai_family != AF_INET6) continue;
+    SOCKET attempt = socket(entry->ai_family, SOCK_STREAM, IPPROTO_TCP);
+    if (attempt == INVALID_SOCKET) continue;
+    opened = true;
+    if (connect(attempt, entry->ai_addr, static_cast<int>(entry->ai_addrlen)) == SOCKET_ERROR) {
+      closesocket(attempt);
+      continue;
+    }
+    link = attempt;
+  }
+  freeaddrinfo(found);
+  if (link == INVALID_SOCKET) {
+    SetStatus(opened ? "connect() failed" : "socket() failed");
+    failure = opened ? NET_FAIL_CONNECT : NET_FAIL_SOCKET;
     return false;
   }
   SetStatus("Connect() Success");

@@ -157,10 +157,12 @@ class NetComm {
   NetComm &operator=(const NetComm &) = delete;
 
   // Becomes a relay on the port (0: any free port, see ListeningPort) at
-  // all local addresses, or at bindAddress (a host name or dotted address).
+  // all local addresses, IPv6 and IPv4 (IPv4 alone on a machine without
+  // IPv6), or at bindAddress (a host name or dotted address, IPv4).
   bool Listen(int port, const char *bindAddress = nullptr);
   bool Close();
-  // Becomes a client of the relay at name (host name or dotted address).
+  // Becomes a client of the relay at name (host name, dotted address or
+  // IPv6 address), trying each address the name has in turn.
   // Blocks until connected or failed.
   bool Connect(const char *name, int port);
   bool Stop();
@@ -205,6 +207,7 @@ class NetComm {
   void SetStatus(const char *format, ...);
 
  private:
+  bool ListenIPv4(int port, const char *bindAddress, SOCKET *out);
   static DWORD WINAPI FlushLoop(LPVOID parameter);
   bool RelayFrom(ListNode *node, NetPacket *packet);
   bool EnterRoom(ListNode *node, const char *name);

@@ -46,14 +46,8 @@ void SendRefusal(SOCKET connection, const char *text) {
 
 }  // namespace
 
-bool NetComm::Listen(int listenPort, const char *bindAddress) {
-  Close();
-  EnterCriticalSection(&lock);
-  ResetRelay(&rules);
-  LeaveCriticalSection(&lock);
-  stop = 0;
-
-  failure = NET_OK;
+// IPv4 only: an address to bind to was given, or the machine has no IPv6.
+bool NetComm::ListenIPv4(int listenPort, const char *bindAddress, SOCKET *out) {
   SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
   if (listener == INVALID_SOCKET) {
     SetStatus("socket() failed");
@@ -82,6 +76,50 @@ bool NetComm::Listen(int listenPort, const char *bindAddress) {
     closesocket(listener);
     return false;
   }
+  *out = listener;
+  return true;
+}
+
+bool NetComm::Listen(int listenPort, const char *bindAddress) {
+  Close();
+  EnterCriticalSection(&lock);
+  ResetRelay(&rules);
+  LeaveCriticalSection(&lock);
+  stop = 0;
+
+  failure = NET_OK;
+  SOCKET listener = INVALID_SOCKET;
+  if (!bindAddress || !*bindAddress) {
+    // One IPv6 socket that also takes IPv4 peers (as ::ffff:a.b.c.d), so a
+    // relay is reached by either; a machine without IPv6 falls back to
+    // IPv4 below.
+    listener = socket(AF_INET6, SOCK_STREAM, IPPROTO_TCP);
+    if (listener != INVALID_SOCKET) {
+      DWORD v6Only = 0;
+      sockaddr_in6 any;
+      std::memset(&any, 0, sizeof any);
+      any.sin6_family = AF_INET6;
+      any.sin6_port = htons(static_cast<u_short>(listenPort));
+      bool ok = setsockopt(listener, IPPROTO_IPV6, IPV6_V6ONLY, reinterpret_cast<const char *>(&v6Only),
+                           sizeof v6Only) == 0;
+      if (ok && bind(listener, reinterpret_cast<sockaddr *>(&any), sizeof any) == SOCKET_ERROR) {
+        int error = WSAGetLastError();
+        // A port that is taken is taken for IPv4 too.
+        if (error == WSAEADDRINUSE || error == WSAEACCES) {
+          SetStatus("bind Socket_error WSAGetLastError: %d", error);
+          failure = error == WSAEADDRINUSE ? NET_FAIL_PORT_IN_USE : NET_FAIL_BIND;
+          closesocket(listener);
+          return false;
+        }
+        ok = false;
+      }
+      if (!ok) {
+        closesocket(listener);
+        listener = INVALID_SOCKET;
+      }
+    }
+  }
+  if (listener == INVALID_SOCKET && !ListenIPv4(listenPort, bindAddress, &listener)) return false;
   SetStatus("bind Success");
   // A burst of joins (a class, a tournament) must not wait out the
   // connect retries that a short queue would cause.
@@ -107,10 +145,10 @@ bool NetComm::Listen(int listenPort, const char *bindAddress) {
   u_long nonBlocking = 1;
   ioctlsocket(run->flushWake.writeEnd, FIONBIO, &nonBlocking);
   ioctlsocket(run->flushWake.readEnd, FIONBIO, &nonBlocking);
-  sockaddr_in bound;
+  sockaddr_storage bound;
   int boundLength = sizeof bound;
   run->port = getsockname(listener, reinterpret_cast<sockaddr *>(&bound), &boundLength) == 0
-                  ? ntohs(bound.sin_port)
+                  ? AddressPort(bound)
                   : listenPort;
   run->listener = listener;
   if (gethostname(hostName, HOST_NAME_SIZE) == SOCKET_ERROR) hostName[0] = '\0';
@@ -150,7 +188,7 @@ DWORD WINAPI NetComm::AcceptLoop(LPVOID parameter) {
       break;
     }
     if (!ready) continue;
-    sockaddr_in from;
+    sockaddr_storage from;
     int fromLength = sizeof from;
     SOCKET connection = accept(run->listener, reinterpret_cast<sockaddr *>(&from), &fromLength);
     if (connection == INVALID_SOCKET) {
@@ -172,7 +210,7 @@ DWORD WINAPI NetComm::AcceptLoop(LPVOID parameter) {
     ioctlsocket(connection, FIONBIO, &nonBlocking);
     NoDelay(connection);
 
-    char where[32];
+    char where[64];
     FormatAddress(where, sizeof where, from);
     EnterCriticalSection(&comm->lock);
     // Connections already refused or dropped are on their way out and

@@ -91,8 +91,73 @@ bool SendAll(SOCKET s, const char *bytes, int length) {
   return true;
 }
 
-void FormatAddress(char *out, size_t size, const sockaddr_in &address) {
-  const auto *bytes = reinterpret_cast<const BYTE *>(&address.sin_addr.s_addr);
-  std::snprintf(out, size, "%u.%u.%u.%u:%u", bytes[0], bytes[1], bytes[2], bytes[3],
-                static_cast<unsigned>(ntohs(address.sin_port)));
+void FormatAddress(char *out, size_t size, const sockaddr_storage &address) {
+  if (size == 0) return;
+  out[0] = '\0';
+  if (address.ss_family == AF_INET) {
+    sockaddr_in in;
+    std::memcpy(&in, &address, sizeof in);
+    const auto *bytes = reinterpret_cast<const BYTE *>(&in.sin_addr.s_addr);
+    std::snprintf(out, size, "%u.%u.%u.%u:%u", bytes[0], bytes[1], bytes[2], bytes[3],
+                  static_cast<unsigned>(ntohs(in.sin_port)));
+    return;
+  }
+  if (address.ss_family != AF_INET6) {
+    std::snprintf(out, size, "?");
+    return;
+  }
+  sockaddr_in6 in6;
+  std::memcpy(&in6, &address, sizeof in6);
+  const BYTE *b = in6.sin6_addr.s6_addr;
+  unsigned port = ntohs(in6.sin6_port);
+  static const BYTE MAPPED[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
+  if (std::memcmp(b, MAPPED, sizeof MAPPED) == 0) {
+    std::snprintf(out, size, "%u.%u.%u.%u:%u", b[12], b[13], b[14], b[15], port);
+    return;
+  }
+  unsigned groups[8];
+  for (int i = 0; i < 8; i++) groups[i] = (static_cast<unsigned>(b[2 * i]) << 8) | b[2 * i + 1];
+  // The longest run of two or more zero groups becomes "::" (the first
+  // such run when two are as long).
+  int bestStart = -1, bestLength = 1;
+  for (int i = 0; i < 8;) {
+    if (groups[i] != 0) {
+      i++;
+      continue;
+    }
+    int j = i;
+    while (j < 8 && groups[j] == 0) j++;
+    if (j - i > bestLength) {
+      bestStart = i;
+      bestLength = j - i;
+    }
+    i = j;
+  }
+  char text[48];
+  size_t used = 0;
+  for (int i = 0; i < 8; i++) {
+    if (i == bestStart) {
+      used += static_cast<size_t>(std::snprintf(text + used, sizeof text - used, "::"));
+      i += bestLength - 1;
+      continue;
+    }
+    bool afterGap = bestStart >= 0 && i == bestStart + bestLength;
+    used += static_cast<size_t>(
+        std::snprintf(text + used, sizeof text - used, "%s%x", i == 0 || afterGap ? "" : ":", groups[i]));
+  }
+  std::snprintf(out, size, "[%s]:%u", text, port);
+}
+
+int AddressPort(const sockaddr_storage &address) {
+  if (address.ss_family == AF_INET) {
+    sockaddr_in in;
+    std::memcpy(&in, &address, sizeof in);
+    return ntohs(in.sin_port);
+  }
+  if (address.ss_family == AF_INET6) {
+    sockaddr_in6 in6;
+    std::memcpy(&in6, &address, sizeof in6);
+    return ntohs(in6.sin6_port);
+  }
+  return 0;
 }

@@ -29,5 +29,8 @@ int WaitReadable(SOCKET s, const WakePair *wake, bool *socketReady, long limitMs
 void NoDelay(SOCKET s);
 // Sends every byte or fails; for blocking sockets.
 bool SendAll(SOCKET s, const char *bytes, int length);
-// "a.b.c.d:port"
-void FormatAddress(char *out, size_t size, const sockaddr_in &address);
+// "a.b.c.d:port", or "[v6 address]:port" in its short form; an IPv4 peer
+// seen by an IPv6 listener (::ffff:a.b.c.d) is shown as IPv4.
+void FormatAddress(char *out, size_t size, const sockaddr_storage &address);
+// The port of an address of either family, 0 for any other.
+int AddressPort(const sockaddr_storage &address);

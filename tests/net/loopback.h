@@ -35,6 +35,18 @@ class RawPeer {
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     return connect(s, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
   }
+  // Over IPv6, to ::1.
+  bool Connect6(int port) {
+    s = socket(AF_INET6, SOCK_STREAM, IPPROTO_TCP);
+    return s != INVALID_SOCKET && connect(s, reinterpret_cast<sockaddr *>(&address6(port)), sizeof(sockaddr_in6)) == 0;
+  }
+  // Whether this machine has ::1 at all (a namespace or host may not).
+  static bool HasIPv6Loopback() {
+    RawPeer probe;
+    probe.s = socket(AF_INET6, SOCK_STREAM, IPPROTO_TCP);
+    return probe.s != INVALID_SOCKET &&
+           bind(probe.s, reinterpret_cast<sockaddr *>(&probe.address6(0)), sizeof(sockaddr_in6)) == 0;
+  }
   void Close() {
     if (s != INVALID_SOCKET) closesocket(s);
     s = INVALID_SOCKET;
@@ -79,6 +91,14 @@ class RawPeer {
   bool ended = false;
 
  private:
+  sockaddr_in6 &address6(int port) {
+    std::memset(&v6, 0, sizeof v6);
+    v6.sin6_family = AF_INET6;
+    v6.sin6_port = htons(static_cast<u_short>(port));
+    v6.sin6_addr.s6_addr[15] = 1;
+    return v6;
+  }
+  sockaddr_in6 v6;
   bool ReadSome(std::chrono::steady_clock::time_point deadline) {
     if (ended || s == INVALID_SOCKET) return false;
     auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - std::chrono::steady_clock::now());

@@ -231,6 +231,27 @@ TEST_F(RelayTest, AGuestLeavesAndANewGuestTakesOverTheGame) {
   for (RawPeer *peer : {&host, &next}) ExpectMove(*peer, PKT_MOVE, 0, 14);
 }
 
+// The game's client finds the relay by an IPv6 address as well, and plays
+// with a guest that came over IPv4.
+TEST_F(RelayTest, TheGamesClientReachesTheRelayOverIPv6) {
+  if (!RawPeer::HasIPv6Loopback()) GTEST_SKIP() << "no IPv6 loopback here";
+  NetComm hostClient(ToInbox<0>);
+  ASSERT_TRUE(hostClient.Connect("::1", port)) << StatusOf(hostClient);
+  NetPacket hello;
+  MakeTextPacket(&hello, PKT_HOST_HELLO, HOST_TEXT);
+  hostClient.SendPacket(&hello);
+  ASSERT_TRUE(inboxes[0].WaitCount(1));
+  RawPeer guest;
+  Join(guest, PKT_GUEST_HELLO, GUEST_TEXT);
+  NetPacket move;
+  MakeTextPacket(&move, PKT_MOVE, "");
+  move.x = 5;
+  move.y = 6;
+  hostClient.SendPacket(&move);
+  ExpectMove(guest, PKT_MOVE, 5, 6);
+  hostClient.Stop();
+}
+
 // The host's own client sends its leave notice, stops, and the relay
 // closes: the notice still reaches everyone, the host's client last of all,
 // and then every link ends.

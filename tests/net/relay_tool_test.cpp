@@ -89,6 +89,39 @@ TEST(RelayTool, ServesPeersAndClosesCleanlyOnSigterm) {
   EXPECT_NE(std::string::npos, rest.find("gomoku-relay: closed")) << rest;
 }
 
+// One listener serves both families: a host over ::1 and a guest over
+// 127.0.0.1 play one game, and the log names each peer's address.
+TEST(RelayTool, ServesIPv6AndIPv4PeersTogether) {
+  if (!RawPeer::HasIPv6Loopback()) GTEST_SKIP() << "no IPv6 loopback here";
+  RelayProcess relay;
+  relay.Start();
+  int port = 0;
+  std::string first = relay.Line();
+  ASSERT_EQ(1, std::sscanf(first.c_str(), "gomoku-relay: listening on all addresses port %d", &port)) << first;
+
+  RawPeer host, guest;
+  ASSERT_TRUE(host.Connect6(port));
+  std::string log;
+  EXPECT_TRUE(relay.WaitLine("accepted connection", &log));
+  EXPECT_NE(std::string::npos, log.find(" from [::1]:")) << log;
+  ASSERT_TRUE(host.Send(PKT_HOST_HELLO, "host here "));
+  EXPECT_TRUE(relay.WaitLine("game \"\" started"));
+  ASSERT_TRUE(guest.Connect(port));
+  log.clear();
+  EXPECT_TRUE(relay.WaitLine("accepted connection", &log));
+  EXPECT_NE(std::string::npos, log.find(" from 127.0.0.1:")) << log;
+  ASSERT_TRUE(guest.Send(PKT_GUEST_HELLO, "guest here "));
+  NetPacket packet;
+  ASSERT_TRUE(host.ReceiveType(PKT_TEXT, &packet));
+  EXPECT_STREQ("host here ", packet.data);  // its own hello comes back first
+  ASSERT_TRUE(host.ReceiveType(PKT_TEXT, &packet));
+  EXPECT_STREQ("guest here ", packet.data);
+  ASSERT_TRUE(host.Send(PKT_MOVE, "", 3, 4));
+  ASSERT_TRUE(guest.ReceiveType(PKT_MOVE, &packet));
+  EXPECT_EQ(3, packet.x);
+  EXPECT_EQ(4, packet.y);
+  EXPECT_EQ(0, relay.Stop());
+}
 #endif
 
 TEST(RelayTool, AnswersHelpVersionAndBadOptionsAsToolsDo) {

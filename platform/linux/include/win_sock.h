@@ -1,5 +1,6 @@
-// Windows Sockets 1.1 subset: TCP streams, UDP datagrams (sendto,
-// recvfrom, broadcast), select, host names and name lookup, with Winsock's meanings (SOCKET handles, a counted fd_set that
+// Windows Sockets subset: TCP streams over IPv4 and IPv6, UDP datagrams
+// over IPv4 (sendto, recvfrom, broadcast), select, host names and name
+// lookup (getaddrinfo for both families), with Winsock's meanings (SOCKET handles, a counted fd_set that
 // holds any socket value, WSAGetLastError codes).
 //
 // glibc declares its own fd_set, FD_* macros and select() in
@@ -22,8 +23,11 @@ typedef UINT_PTR SOCKET;
 #define INVALID_SOCKET ((SOCKET)(~0))
 #define SOCKET_ERROR (-1)
 
+#define AF_UNSPEC 0
 #define AF_INET 2
 #define PF_INET AF_INET
+#define AF_INET6 23
+#define PF_INET6 AF_INET6
 #define SOCK_STREAM 1
 #define SOCK_DGRAM 2
 #define IPPROTO_TCP 6
@@ -40,6 +44,10 @@ typedef UINT_PTR SOCKET;
 #define SOL_SOCKET 0xffff
 #define SO_BROADCAST 0x0020
 #define TCP_NODELAY 0x0001
+// IPPROTO_IPV6's IPV6_V6ONLY: off lets an IPv6 listener take IPv4 peers
+// too, as IPv4-mapped addresses (::ffff:a.b.c.d).
+#define IPPROTO_IPV6 41
+#define IPV6_V6ONLY 27
 
 // ioctlsocket command: u_long argument, nonzero for non-blocking.
 #define FIONBIO ((long)0x8004667EL)
@@ -97,6 +105,45 @@ struct sockaddr_in {
   struct in_addr sin_addr;
   char sin_zero[8];
 };
+
+struct in6_addr {
+  union {
+    u_char Byte[16];
+    u_short Word[8];
+  } u;
+};
+#define s6_addr u.Byte
+
+struct sockaddr_in6 {
+  short sin6_family;
+  u_short sin6_port;      // network byte order
+  ULONG sin6_flowinfo;
+  struct in6_addr sin6_addr;
+  ULONG sin6_scope_id;
+};
+
+// Room for an address of any family.
+struct sockaddr_storage {
+  short ss_family;
+  char ss_pad1[6];
+  long long ss_align;
+  char ss_pad2[112];
+};
+
+// getaddrinfo's results, Winsock's field order. Only AI_PASSIVE and
+// AI_NUMERICHOST are served among the flags; ai_canonname stays null.
+struct addrinfo {
+  int ai_flags;
+  int ai_family;
+  int ai_socktype;
+  int ai_protocol;
+  size_t ai_addrlen;
+  char *ai_canonname;
+  struct sockaddr *ai_addr;
+  struct addrinfo *ai_next;
+};
+#define AI_PASSIVE 0x01
+#define AI_NUMERICHOST 0x04
 
 struct hostent {
   char *h_name;
@@ -163,6 +210,7 @@ typedef struct WSAData {
 #define WSATRY_AGAIN 11002
 #define WSANO_RECOVERY 11003
 #define WSANO_DATA 11004
+#define WSATYPE_NOT_FOUND 10109
 
 // Every call but WSAStartup fails with WSANOTINITIALISED until a startup
 // that has not been matched by a cleanup.
@@ -202,6 +250,13 @@ int WSAAPI gethostname(char *name, int nameLength);
 // resolver. The result lives in storage of the calling thread until its
 // next call.
 struct hostent *WSAAPI gethostbyname(const char *name);
+
+// Stream addresses of either family (AF_UNSPEC: both, as the resolver
+// orders them), with the port given as a number. Returns 0 or a WSA error
+// code; the list is freed with freeaddrinfo.
+int WSAAPI getaddrinfo(const char *node, const char *service, const struct addrinfo *hints,
+                       struct addrinfo **result);
+void WSAAPI freeaddrinfo(struct addrinfo *list);
 
 u_short WSAAPI htons(u_short value);
 ULONG WSAAPI htonl(ULONG value);

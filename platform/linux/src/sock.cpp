@@ -1,4 +1,4 @@
-// Windows Sockets 1.1 over POSIX sockets. A SOCKET is the descriptor
+// Windows Sockets over POSIX sockets. A SOCKET is the descriptor
 // itself; errors are kept per thread as Winsock codes; select waits with
 // poll, so a set may hold any descriptor however large.
 #include "platform.h"
@@ -86,35 +86,76 @@ bool ToFd(SOCKET s, int *fd) {
   return true;
 }
 
-bool ReadAddress(const sockaddr *name, int length, uint32_t *address, uint16_t *port) {
+// Winsock's address of either family, checked against the length given.
+bool ReadAddress(const sockaddr *name, int length, posixsock::Endpoint *e) {
   if (!name || length < static_cast<int>(sizeof(sockaddr_in))) {
     Fail(WSAEFAULT);
     return false;
   }
-  const auto *in = reinterpret_cast<const sockaddr_in *>(name);
-  if (in->sin_family != AF_INET) {
+  *e = posixsock::Endpoint();
+  if (name->sa_family == AF_INET6) {
+    if (length < static_cast<int>(sizeof(sockaddr_in6))) {
+      Fail(WSAEFAULT);
+      return false;
+    }
+    sockaddr_in6 in6;
+    std::memcpy(&in6, name, sizeof in6);
+    e->family = 6;
+    e->port = in6.sin6_port;
+    e->flowInfo = in6.sin6_flowinfo;
+    std::memcpy(e->address, in6.sin6_addr.s6_addr, 16);
+    e->scope = in6.sin6_scope_id;
+    return true;
+  }
+  if (name->sa_family != AF_INET) {
     Fail(WSAEAFNOSUPPORT);
     return false;
   }
-  *address = in->sin_addr.s_addr;
-  *port = in->sin_port;
+  sockaddr_in in;
+  std::memcpy(&in, name, sizeof in);
+  e->port = in.sin_port;
+  std::memcpy(e->address, &in.sin_addr.s_addr, 4);
   return true;
 }
 
-bool WriteAddress(sockaddr *name, int *length, uint32_t address, uint16_t port) {
+int AddressLength(const posixsock::Endpoint &e) {
+  return e.family == 6 ? static_cast<int>(sizeof(sockaddr_in6)) : static_cast<int>(sizeof(sockaddr_in));
+}
+
+// Fails, as Winsock does, when the caller's buffer is too short for the
+// address's family.
+bool WriteAddress(sockaddr *name, int *length, const posixsock::Endpoint &e) {
   if (!name) return true;
-  if (!length || *length < static_cast<int>(sizeof(sockaddr_in))) {
+  if (!length || *length < AddressLength(e)) {
     Fail(WSAEFAULT);
     return false;
   }
-  sockaddr_in in;
-  std::memset(&in, 0, sizeof in);
-  in.sin_family = AF_INET;
-  in.sin_port = port;
-  in.sin_addr.s_addr = address;
-  std::memcpy(name, &in, sizeof in);
-  *length = sizeof in;
+  if (e.family == 6) {
+    sockaddr_in6 in6;
+    std::memset(&in6, 0, sizeof in6);
+    in6.sin6_family = AF_INET6;
+    in6.sin6_port = e.port;
+    in6.sin6_flowinfo = e.flowInfo;
+    std::memcpy(in6.sin6_addr.s6_addr, e.address, 16);
+    in6.sin6_scope_id = e.scope;
+    std::memcpy(name, &in6, sizeof in6);
+  } else {
+    sockaddr_in in;
+    std::memset(&in, 0, sizeof in);
+    in.sin_family = AF_INET;
+    in.sin_port = e.port;
+    std::memcpy(&in.sin_addr.s_addr, e.address, 4);
+    std::memcpy(name, &in, sizeof in);
+  }
+  *length = AddressLength(e);
   return true;
+}
+
+posixsock::Endpoint V4(uint32_t address, uint16_t port) {
+  posixsock::Endpoint e;
+  std::memcpy(e.address, &address, 4);
+  e.port = port;
+  return e;
 }
 
 // gethostbyname's result, one per thread as Winsock keeps it.
@@ -162,17 +203,18 @@ void WSAAPI WSASetLastError(int error) { Fail(error); }
 
 SOCKET WSAAPI socket(int af, int type, int protocol) {
   if (!Started()) return INVALID_SOCKET;
-  if (af != AF_INET) {
+  bool stream = type == SOCK_STREAM && (protocol == 0 || protocol == IPPROTO_TCP);
+  bool datagram = type == SOCK_DGRAM && (protocol == 0 || protocol == IPPROTO_UDP);
+  // Datagrams are IPv4 only: nothing here sends them over IPv6.
+  if (af != AF_INET && !(af == AF_INET6 && stream)) {
     Fail(WSAEAFNOSUPPORT);
     return INVALID_SOCKET;
   }
-  bool stream = type == SOCK_STREAM && (protocol == 0 || protocol == IPPROTO_TCP);
-  bool datagram = type == SOCK_DGRAM && (protocol == 0 || protocol == IPPROTO_UDP);
   if (!stream && !datagram) {
     Fail(WSAESOCKTNOSUPPORT);
     return INVALID_SOCKET;
   }
-  int fd = stream ? posixsock::OpenStream() : posixsock::OpenDatagram();
+  int fd = stream ? posixsock::OpenStream(af == AF_INET6) : posixsock::OpenDatagram();
   if (fd < 0) {
     FailErrno();
     return INVALID_SOCKET;
@@ -206,10 +248,9 @@ int WSAAPI shutdown(SOCKET s, int how) {
 
 int WSAAPI bind(SOCKET s, const sockaddr *name, int nameLength) {
   int fd;
-  uint32_t address;
-  uint16_t port;
-  if (!Started() || !ToFd(s, &fd) || !ReadAddress(name, nameLength, &address, &port)) return SOCKET_ERROR;
-  if (posixsock::Bind(fd, address, port) < 0) {
+  posixsock::Endpoint at;
+  if (!Started() || !ToFd(s, &fd) || !ReadAddress(name, nameLength, &at)) return SOCKET_ERROR;
+  if (posixsock::Bind(fd, at) < 0) {
     FailErrno();
     return SOCKET_ERROR;
   }
@@ -233,23 +274,26 @@ SOCKET WSAAPI accept(SOCKET s, sockaddr *address, int *addressLength) {
     Fail(WSAEFAULT);
     return INVALID_SOCKET;
   }
-  uint32_t peer = 0;
-  uint16_t port = 0;
-  int accepted = posixsock::Accept(fd, &peer, &port);
+  posixsock::Endpoint peer;
+  int accepted = posixsock::Accept(fd, &peer);
   if (accepted < 0) {
     FailErrno();
     return INVALID_SOCKET;
   }
-  WriteAddress(address, addressLength, peer, port);
+  // An IPv6 peer does not fit a buffer sized for IPv4: the connection is
+  // dropped and the call fails, as Winsock's does.
+  if (!WriteAddress(address, addressLength, peer)) {
+    posixsock::Close(accepted);
+    return INVALID_SOCKET;
+  }
   return static_cast<SOCKET>(accepted);
 }
 
 int WSAAPI connect(SOCKET s, const sockaddr *name, int nameLength) {
   int fd;
-  uint32_t address;
-  uint16_t port;
-  if (!Started() || !ToFd(s, &fd) || !ReadAddress(name, nameLength, &address, &port)) return SOCKET_ERROR;
-  if (posixsock::Connect(fd, address, port) < 0) {
+  posixsock::Endpoint to;
+  if (!Started() || !ToFd(s, &fd) || !ReadAddress(name, nameLength, &to)) return SOCKET_ERROR;
+  if (posixsock::Connect(fd, to) < 0) {
     FailErrno();
     return SOCKET_ERROR;
   }
@@ -263,13 +307,12 @@ int WSAAPI getsockname(SOCKET s, sockaddr *name, int *nameLength) {
     Fail(WSAEFAULT);
     return SOCKET_ERROR;
   }
-  uint32_t address;
-  uint16_t port;
-  if (posixsock::LocalName(fd, &address, &port) < 0) {
+  posixsock::Endpoint at;
+  if (posixsock::LocalName(fd, &at) < 0) {
     FailErrno();
     return SOCKET_ERROR;
   }
-  return WriteAddress(name, nameLength, address, port) ? 0 : SOCKET_ERROR;
+  return WriteAddress(name, nameLength, at) ? 0 : SOCKET_ERROR;
 }
 
 int WSAAPI ioctlsocket(SOCKET s, long command, u_long *argument) {
@@ -296,7 +339,8 @@ int WSAAPI setsockopt(SOCKET s, int level, int name, const char *value, int leng
   if (!Started() || !ToFd(s, &fd)) return SOCKET_ERROR;
   bool noDelay = level == IPPROTO_TCP && name == TCP_NODELAY;
   bool broadcast = level == SOL_SOCKET && name == SO_BROADCAST;
-  if (!noDelay && !broadcast) {
+  bool v6Only = level == IPPROTO_IPV6 && name == IPV6_V6ONLY;
+  if (!noDelay && !broadcast && !v6Only) {
     std::fprintf(stderr, "setsockopt: level %#x option %#x is not supported\n", static_cast<unsigned>(level),
                  static_cast<unsigned>(name));
     Fail(WSAENOPROTOOPT);
@@ -309,7 +353,9 @@ int WSAAPI setsockopt(SOCKET s, int level, int name, const char *value, int leng
   // Windows takes any nonzero first byte (or BOOL) as "on".
   bool on = false;
   for (int i = 0; i < length && i < static_cast<int>(sizeof(int)); i++) on = on || value[i] != 0;
-  if ((noDelay ? posixsock::SetNoDelay(fd, on) : posixsock::SetBroadcast(fd, on)) < 0) {
+  int rc = noDelay ? posixsock::SetNoDelay(fd, on) : broadcast ? posixsock::SetBroadcast(fd, on)
+                                                                : posixsock::SetV6Only(fd, on);
+  if (rc < 0) {
     FailErrno();
     return SOCKET_ERROR;
   }
@@ -356,8 +402,7 @@ int WSAAPI recv(SOCKET s, char *buffer, int length, int flags) {
 
 int WSAAPI sendto(SOCKET s, const char *buffer, int length, int flags, const sockaddr *to, int toLength) {
   int fd;
-  uint32_t address;
-  uint16_t port;
+  posixsock::Endpoint target;
   if (!Started() || !ToFd(s, &fd)) return SOCKET_ERROR;
   if (length < 0 || (!buffer && length > 0)) {
     Fail(WSAEFAULT);
@@ -371,8 +416,14 @@ int WSAAPI sendto(SOCKET s, const char *buffer, int length, int flags, const soc
     Fail(WSAEDESTADDRREQ);
     return SOCKET_ERROR;
   }
-  if (!ReadAddress(to, toLength, &address, &port)) return SOCKET_ERROR;
-  long n = posixsock::SendTo(fd, buffer, static_cast<size_t>(length), address, port);
+  if (!ReadAddress(to, toLength, &target)) return SOCKET_ERROR;
+  if (target.family != 4) {
+    Fail(WSAEAFNOSUPPORT);
+    return SOCKET_ERROR;
+  }
+  uint32_t address;
+  std::memcpy(&address, target.address, 4);
+  long n = posixsock::SendTo(fd, buffer, static_cast<size_t>(length), address, target.port);
   if (n < 0) {
     FailErrno();
     return SOCKET_ERROR;
@@ -401,7 +452,7 @@ int WSAAPI recvfrom(SOCKET s, char *buffer, int length, int flags, sockaddr *fro
     FailErrno();
     return SOCKET_ERROR;
   }
-  WriteAddress(from, fromLength, address, port);
+  WriteAddress(from, fromLength, V4(address, port));
   if (truncated) {
     Fail(WSAEMSGSIZE);
     return SOCKET_ERROR;
@@ -550,6 +601,73 @@ hostent *WSAAPI gethostbyname(const char *name) {
   h.entry.h_length = 4;
   h.entry.h_addr_list = h.addressList;
   return &h.entry;
+}
+
+namespace {
+
+// One result: the entry and the address it points at, freed together.
+struct AddressEntry {
+  addrinfo entry;
+  sockaddr_in6 address;  // large enough for either family
+};
+
+}  // namespace
+
+int WSAAPI getaddrinfo(const char *node, const char *service, const addrinfo *hints, addrinfo **result) {
+  if (!Started()) return WSANOTINITIALISED;
+  if (!result || (!node && !service)) {
+    Fail(WSAHOST_NOT_FOUND);
+    return WSAHOST_NOT_FOUND;
+  }
+  *result = nullptr;
+  int family = hints ? hints->ai_family : AF_UNSPEC;
+  int type = hints ? hints->ai_socktype : 0;
+  int flags = hints ? hints->ai_flags : 0;
+  if ((family != AF_UNSPEC && family != AF_INET && family != AF_INET6)) {
+    Fail(WSAEAFNOSUPPORT);
+    return WSAEAFNOSUPPORT;
+  }
+  if ((type != 0 && type != SOCK_STREAM) || (flags & ~(AI_PASSIVE | AI_NUMERICHOST))) {
+    Fail(WSAESOCKTNOSUPPORT);
+    return WSAESOCKTNOSUPPORT;
+  }
+  constexpr int MAX_RESULTS = 16;
+  posixsock::Endpoint found[MAX_RESULTS];
+  int count = posixsock::ResolveStream(node, service, family == AF_INET ? 4 : family == AF_INET6 ? 6 : 0,
+                                       (flags & AI_PASSIVE) != 0, (flags & AI_NUMERICHOST) != 0, found,
+                                       MAX_RESULTS);
+  if (count < 0) {
+    int code = count == -1   ? WSAHOST_NOT_FOUND
+               : count == -2 ? WSATRY_AGAIN
+               : count == -4 ? WSANO_DATA
+               : count == -5 ? WSATYPE_NOT_FOUND
+                             : WSANO_RECOVERY;
+    Fail(code);
+    return code;
+  }
+  addrinfo **tail = result;
+  for (int i = 0; i < count; i++) {
+    auto *item = new AddressEntry();
+    int length = static_cast<int>(sizeof item->address);
+    WriteAddress(reinterpret_cast<sockaddr *>(&item->address), &length, found[i]);
+    item->entry.ai_family = found[i].family == 6 ? AF_INET6 : AF_INET;
+    item->entry.ai_socktype = SOCK_STREAM;
+    item->entry.ai_protocol = IPPROTO_TCP;
+    item->entry.ai_addrlen = static_cast<size_t>(length);
+    item->entry.ai_addr = reinterpret_cast<sockaddr *>(&item->address);
+    *tail = &item->entry;
+    tail = &item->entry.ai_next;
+  }
+  return 0;
+}
+
+void WSAAPI freeaddrinfo(addrinfo *list) {
+  while (list) {
+    addrinfo *next = list->ai_next;
+    // The entry is the first member of its AddressEntry.
+    delete reinterpret_cast<AddressEntry *>(list);
+    list = next;
+  }
 }
 
 u_short WSAAPI htons(u_short value) {

@@ -29,6 +29,45 @@ sockaddr_in MakeAddress(uint32_t address, uint16_t port) {
   return sa;
 }
 
+// The system's form of an endpoint; returns its length.
+socklen_t ToSystem(const Endpoint &e, sockaddr_storage *out) {
+  std::memset(out, 0, sizeof *out);
+  if (e.family == 6) {
+    auto *sa = reinterpret_cast<sockaddr_in6 *>(out);
+    sa->sin6_family = AF_INET6;
+    sa->sin6_port = e.port;
+    sa->sin6_flowinfo = e.flowInfo;
+    std::memcpy(&sa->sin6_addr, e.address, 16);
+    sa->sin6_scope_id = e.scope;
+    return sizeof *sa;
+  }
+  auto *sa = reinterpret_cast<sockaddr_in *>(out);
+  sa->sin_family = AF_INET;
+  sa->sin_port = e.port;
+  std::memcpy(&sa->sin_addr, e.address, 4);
+  return sizeof *sa;
+}
+
+bool FromSystem(const sockaddr *sa, Endpoint *e) {
+  *e = Endpoint();
+  if (sa->sa_family == AF_INET6) {
+    const auto *in6 = reinterpret_cast<const sockaddr_in6 *>(sa);
+    e->family = 6;
+    e->port = in6->sin6_port;
+    e->flowInfo = in6->sin6_flowinfo;
+    std::memcpy(e->address, &in6->sin6_addr, 16);
+    e->scope = in6->sin6_scope_id;
+    return true;
+  }
+  if (sa->sa_family == AF_INET) {
+    const auto *in = reinterpret_cast<const sockaddr_in *>(sa);
+    e->port = in->sin_port;
+    std::memcpy(e->address, &in->sin_addr, 4);
+    return true;
+  }
+  return false;
+}
+
 // Moves a descriptor off 0 so that 0 never names a socket.
 int AwayFromZero(int fd) {
   if (fd != 0) return fd;
@@ -41,8 +80,8 @@ int AwayFromZero(int fd) {
 
 }  // namespace
 
-int OpenStream() {
-  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
+int OpenStream(bool v6) {
+  int fd = socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
   if (fd < 0) return -1;
   return AwayFromZero(fd);
 }
@@ -53,7 +92,7 @@ int OpenDatagram() {
   return AwayFromZero(fd);
 }
 
-int Bind(int fd, uint32_t address, uint16_t port) {
+int Bind(int fd, const Endpoint &at) {
   // Winsock lets a port be bound again while connections that used it wait
   // out TIME_WAIT, so a host can start a new game at once after leaving; on
   // Linux that takes SO_REUSEADDR, which still refuses a port that another
@@ -65,28 +104,29 @@ int Bind(int fd, uint32_t address, uint16_t port) {
     int one = 1;
     setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
   }
-  sockaddr_in sa = MakeAddress(address, port);
-  return bind(fd, reinterpret_cast<sockaddr *>(&sa), sizeof sa);
+  sockaddr_storage sa;
+  socklen_t length = ToSystem(at, &sa);
+  return bind(fd, reinterpret_cast<sockaddr *>(&sa), length);
 }
 
 int Listen(int fd, int backlog) { return listen(fd, backlog); }
 
-int Accept(int fd, uint32_t *address, uint16_t *port) {
-  sockaddr_in sa;
+int Accept(int fd, Endpoint *peer) {
+  sockaddr_storage sa;
   socklen_t length = sizeof sa;
   int s;
   do {
     s = accept4(fd, reinterpret_cast<sockaddr *>(&sa), &length, SOCK_CLOEXEC);
   } while (s < 0 && errno == EINTR);
   if (s < 0) return -1;
-  if (address) *address = sa.sin_addr.s_addr;
-  if (port) *port = sa.sin_port;
+  if (!FromSystem(reinterpret_cast<sockaddr *>(&sa), peer)) *peer = Endpoint();
   return AwayFromZero(s);
 }
 
-int Connect(int fd, uint32_t address, uint16_t port) {
-  sockaddr_in sa = MakeAddress(address, port);
-  int rc = connect(fd, reinterpret_cast<sockaddr *>(&sa), sizeof sa);
+int Connect(int fd, const Endpoint &to) {
+  sockaddr_storage sa;
+  socklen_t saLength = ToSystem(to, &sa);
+  int rc = connect(fd, reinterpret_cast<sockaddr *>(&sa), saLength);
   if (rc == 0 || errno != EINTR) return rc;
   // An interrupted connect goes on in the background; wait for its outcome
   // as a blocking Winsock connect would.
@@ -102,17 +142,20 @@ int Connect(int fd, uint32_t address, uint16_t port) {
   return -1;
 }
 
-int LocalName(int fd, uint32_t *address, uint16_t *port) {
-  sockaddr_in sa;
+int LocalName(int fd, Endpoint *at) {
+  sockaddr_storage sa;
   socklen_t length = sizeof sa;
   if (getsockname(fd, reinterpret_cast<sockaddr *>(&sa), &length) < 0) return -1;
-  if (sa.sin_family != AF_INET) {
+  if (!FromSystem(reinterpret_cast<sockaddr *>(&sa), at)) {
     errno = EAFNOSUPPORT;
     return -1;
   }
-  *address = sa.sin_addr.s_addr;
-  *port = sa.sin_port;
   return 0;
+}
+
+int SetV6Only(int fd, bool on) {
+  int value = on ? 1 : 0;
+  return setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &value, sizeof value);
 }
 
 int SetNonBlocking(int fd, bool on) {
@@ -222,6 +265,44 @@ int Resolve(const char *name, uint32_t *addresses, int max, char *canonical, siz
     bool seen = false;
     for (int i = 0; i < count; i++) seen = seen || addresses[i] == address;
     if (!seen) addresses[count++] = address;
+  }
+  freeaddrinfo(list);
+  return count > 0 ? count : -4;
+}
+
+int ResolveStream(const char *node, const char *service, int family, bool passive, bool numericHost,
+                  Endpoint *out, int max) {
+  if (family != 0 && family != 4 && family != 6) return -5;
+  if (service) {
+    // Numbers only: a service name would be looked up in the system's own
+    // tables, which Windows does not share.
+    if (!*service) return -5;
+    for (const char *c = service; *c; c++)
+      if (*c < '0' || *c > '9') return -5;
+  }
+  addrinfo hints;
+  std::memset(&hints, 0, sizeof hints);
+  hints.ai_family = family == 4 ? AF_INET : family == 6 ? AF_INET6 : AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = (passive ? AI_PASSIVE : 0) | (numericHost ? AI_NUMERICHOST : 0) | AI_NUMERICSERV;
+  addrinfo *list = nullptr;
+  int rc = getaddrinfo(node, service, &hints, &list);
+  if (rc != 0) {
+    switch (rc) {
+      case EAI_NONAME: return -1;
+      case EAI_AGAIN: return -2;
+#ifdef EAI_NODATA
+      case EAI_NODATA: return -4;
+#endif
+      case EAI_ADDRFAMILY: return -4;
+      case EAI_FAMILY: case EAI_SERVICE: return -5;
+      default: return -3;
+    }
+  }
+  int count = 0;
+  for (addrinfo *entry = list; entry && count < max; entry = entry->ai_next) {
+    if (!entry->ai_addr || (entry->ai_family != AF_INET && entry->ai_family != AF_INET6)) continue;
+    if (FromSystem(entry->ai_addr, &out[count])) count++;
   }
   freeaddrinfo(list);
   return count > 0 ? count : -4;

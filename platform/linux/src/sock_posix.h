@@ -9,16 +9,26 @@
 
 namespace posixsock {
 
-// A TCP stream socket over IPv4, close-on-exec, never descriptor 0 (which a
-// Winsock SOCKET never is, so 0 can mean "no socket").
-int OpenStream();
+// An address of either family: family 4 uses the first four bytes.
+struct Endpoint {
+  int family = 4;  // 4 or 6
+  uint8_t address[16] = {};
+  uint16_t port = 0;  // network byte order
+  uint32_t flowInfo = 0;
+  uint32_t scope = 0;
+};
+
+// A TCP stream socket over IPv4 (or IPv6), close-on-exec, never descriptor
+// 0 (which a Winsock SOCKET never is, so 0 can mean "no socket").
+int OpenStream(bool v6 = false);
 // A UDP socket over IPv4, with the same care.
 int OpenDatagram();
-int Bind(int fd, uint32_t address, uint16_t port);
+int Bind(int fd, const Endpoint &at);
 int Listen(int fd, int backlog);
-int Accept(int fd, uint32_t *address, uint16_t *port);
-int Connect(int fd, uint32_t address, uint16_t port);
-int LocalName(int fd, uint32_t *address, uint16_t *port);
+int Accept(int fd, Endpoint *peer);
+int Connect(int fd, const Endpoint &to);
+int LocalName(int fd, Endpoint *at);
+int SetV6Only(int fd, bool on);
 int SetNonBlocking(int fd, bool on);
 int SetNoDelay(int fd, bool on);
 int SetBroadcast(int fd, bool on);
@@ -37,6 +47,12 @@ int Close(int fd);
 // Returns the count, or a negative value: -1 no such host, -2 try again,
 // -3 unrecoverable, -4 no address for the name.
 int Resolve(const char *name, uint32_t *addresses, int max, char *canonical, size_t canonicalSize);
+
+// getaddrinfo for streams: family 0 (either), 4 or 6; a numeric service
+// or none. Returns the count of addresses stored (at most max), or a
+// negative value as Resolve's, -5 for a bad family or service.
+int ResolveStream(const char *node, const char *service, int family, bool passive, bool numericHost,
+                  Endpoint *out, int max);
 
 // The IPv4 addresses of this machine's network interfaces that are up,
 // loopback left out: at most max, and their count (0 when there are none,
