@@ -34,27 +34,4 @@ TEST(Text, CjkFontIsFoundAndTheGuiFontIsTwelvePixels) {
   EXPECT_LE(layer::FontLineHeight(font), 16);
 }
 
-TEST(Text, TextOutDrawsInTheTextColourOverTheBackground) {
-  HDC dc = CreateCompatibleDC(nullptr);
-  HBITMAP b = CreateCompatibleBitmap(dc, 40, 20);
-  HGDIOBJ old = SelectObject(dc, b);
-  SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
-  SetTextColor(dc, RGB(0, 0, 255));
-  SetBkColor(dc, RGB(255, 255, 0));
-  TextOutA(dc, 2, 2, "中", 2);
-  int ink = 0, background = 0;
-  for (int y = 0; y < 20; y++)
-    for (int x = 0; x < 40; x++) {
-      COLORREF c = GetPixel(dc, x, y);
-      if (GetBValue(c) > 200 && GetRValue(c) < 100) ink++;  // edges blend
-      if (c == RGB(255, 255, 0)) background++;
-    }
-  EXPECT_GT(ink, 10);
-  EXPECT_GT(background, 50);
-  EXPECT_EQ(GetPixel(dc, 30, 18), RGB(0, 0, 0)) << "outside the text nothing changes";
-  SelectObject(dc, old);
-  DeleteObject(b);
-  DeleteDC(dc);
-}
-
 }  // namespace

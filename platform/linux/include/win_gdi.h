@@ -40,9 +40,6 @@ COLORREF WINAPI GetPixel(HDC dc, int x, int y);
 HBRUSH WINAPI CreateSolidBrush(COLORREF colour);
 COLORREF WINAPI SetTextColor(HDC dc, COLORREF colour);
 COLORREF WINAPI SetBkColor(HDC dc, COLORREF colour);
-#define TRANSPARENT 1
-#define OPAQUE 2
-int WINAPI SetBkMode(HDC dc, int mode);
 
 #define WHITE_BRUSH 0
 #define LTGRAY_BRUSH 1
@@ -54,10 +51,6 @@ int WINAPI SetBkMode(HDC dc, int mode);
 #define SYSTEM_FONT 13
 #define DEFAULT_GUI_FONT 17
 HGDIOBJ WINAPI GetStockObject(int index);
-
-// Text in GBK, drawn with the font selected into the context.
-BOOL WINAPI TextOutA(HDC dc, int x, int y, LPCSTR text, int length);
-#define TextOut TextOutA
 
 // ---- Regions --------------------------------------------------------------
 

@@ -407,18 +407,6 @@ COLORREF WINAPI SetBkColor(HDC handle, COLORREF colour) {
   return previous;
 }
 
-int WINAPI SetBkMode(HDC handle, int mode) {
-  Dc *dc = GetDcObject(handle);
-  if (!dc) return 0;
-  if (mode != OPAQUE && mode != TRANSPARENT) {
-    LAYER_UNSUPPORTED("mode", mode);
-    return 0;
-  }
-  int previous = dc->bkMode;
-  dc->bkMode = mode;
-  return previous;
-}
-
 HGDIOBJ WINAPI GetStockObject(int index) {
   if (index >= WHITE_BRUSH && index <= NULL_BRUSH) return StockBrush(index);
   if (index == DEFAULT_GUI_FONT) return DefaultGuiFont();
@@ -477,16 +465,3 @@ int WINAPI SelectClipRgn(HDC handle, HRGN region) {
   if (s.clip.Empty()) return NULLREGION;
   return s.clip.Rects().size() == 1 ? SIMPLEREGION : COMPLEXREGION;
 }
-
-BOOL WINAPI TextOutA(HDC handle, int x, int y, LPCSTR text, int length) {
-  Dc *dc = GetDcObject(handle);
-  if (!dc || !text || length < 0) return FALSE;
-  std::string s(text, size_t(length));
-  if (dc->bkMode == OPAQUE) {
-    int w = TextWidth(dc->font, s);
-    FillDeviceRect(dc, MakeRect(x, y, x + w, y + FontLineHeight(dc->font)), dc->bkColour);
-  }
-  DrawText(dc, x, y, s, dc->textColour);
-  return TRUE;
-}
-

@@ -140,7 +140,6 @@ struct Dc : GdiObject {
   HFONT font = nullptr;
   COLORREF textColour = 0x000000;
   COLORREF bkColour = 0xFFFFFF;
-  int bkMode = OPAQUE;
   bool hasUserClip = false;
   Region userClip;    // device coordinates
   Region systemClip;  // WINDOW/PAINT: client coordinates, what may be drawn
