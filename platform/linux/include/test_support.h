@@ -63,7 +63,6 @@ struct Image {
 // The client area (clientOnly) or the whole window rectangle, border
 // included. False for a window that does not exist.
 bool Capture(HWND window, Image *out, bool clientOnly = true);
-bool SavePng(const Image &image, const char *path);
 
 // The font file that the layer found through fontconfig (empty if none).
 const char *FontFile();

@@ -2,10 +2,7 @@
 // reads back what the windows show.
 #include "test_support.h"
 
-#include <png.h>
-
 #include <chrono>
-#include <cstdio>
 #include <thread>
 
 #include "layer.h"
@@ -128,35 +125,6 @@ bool Capture(HWND window, Image *out, bool clientOnly) {
         out->pixels[size_t(y) * out->width + x] = top->frame[size_t(fy) * top->Width() + fx];
     }
   return true;
-}
-
-bool SavePng(const Image &image, const char *path) {
-  FILE *f = std::fopen(path, "wb");
-  if (!f) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  if (!png || !info || setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    std::fclose(f);
-    return false;
-  }
-  png_init_io(png, f);
-  png_set_IHDR(png, info, png_uint_32(image.width), png_uint_32(image.height), 8, PNG_COLOR_TYPE_RGB,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  std::vector<png_byte> row(size_t(image.width) * 3);
-  for (int y = 0; y < image.height; y++) {
-    for (int x = 0; x < image.width; x++) {
-      uint32_t p = image.pixels[size_t(y) * image.width + x];
-      row[size_t(x) * 3] = png_byte(p >> 16);
-      row[size_t(x) * 3 + 1] = png_byte(p >> 8);
-      row[size_t(x) * 3 + 2] = png_byte(p);
-    }
-    png_write_row(png, row.data());
-  }
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return std::fclose(f) == 0;
 }
 
 const char *FontFile() { return layer::FontFilePath(); }
