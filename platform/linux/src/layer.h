@@ -252,6 +252,11 @@ POINT WindowOriginInFrame(Window *w);
 POINT ClientOriginOnScreen(Window *w);
 RECT ClientRectOf(Window *w);  // (0, 0, width, height) of the client area
 bool IsVisibleChain(Window *w);
+// The pixels of w in frame coordinates, its window region applied.
+Region ShapeInFrame(Window *w);
+// Clips r (frame coordinates, part of w) by w's shape, its ancestors' client
+// areas and shapes, and the siblings above it where they clip.
+Region ClipByChain(Window *w, Region r);
 // What of the client area may be drawn now (client coordinates).
 Region VisibleClientRegion(Window *w);
 // What of the whole window may be drawn (window coordinates).
