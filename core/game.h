@@ -4,10 +4,16 @@
 #pragma once
 
 // Board geometry in client coordinates of the main window: point (x, y) owns
-// the 28 x 28 square at (29 + 28x, 63 + 28y).
+// the 28 x 28 square at (29 + 28x, 63 + 28y), and its stone's picture sits
+// 2 pixels into that square.
 constexpr int BOARD_ORIGIN_X = 29;
 constexpr int BOARD_ORIGIN_Y = 63;
 constexpr int CELL_PITCH = 28;
+constexpr int STONE_INSET = 2;
+constexpr int CellLeft(int x) { return BOARD_ORIGIN_X + CELL_PITCH * x; }
+constexpr int CellTop(int y) { return BOARD_ORIGIN_Y + CELL_PITCH * y; }
+constexpr int CellCentreX(int x) { return CellLeft(x) + CELL_PITCH / 2; }
+constexpr int CellCentreY(int y) { return CellTop(y) + CELL_PITCH / 2; }
 
 // Empties the board and starts a game with player 1 to move; in network
 // mode also starts or joins a network game.

@@ -8,8 +8,9 @@
 #include <cstring>
 
 #include "net/net_comm_internal.h"
+#include "ui/title.h"
 
-const char *const WINDOW_TITLE = "澄川五子棋";
+const char *const WINDOW_TITLE = GAME_TITLE;
 
 RelayLimits GameRelayLimits() {
   RelayLimits limits;

@@ -1,8 +1,11 @@
 #include "ui/chat_line.h"
 
+#include "platform.h"
+
 namespace {
 
-bool IsGbkLead(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
+// The program's texts are GBK (code page 936) whatever the system's own.
+bool IsGbkLead(unsigned char c) { return IsDBCSLeadByteEx(936, c); }
 bool IsGbkTrail(unsigned char c) { return c >= 0x40 && c <= 0xFE && c != 0x7F; }
 
 // Appends whole characters of src (up to its NUL or maxInput bytes) while

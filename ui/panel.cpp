@@ -15,6 +15,7 @@
 #include "ui/chat_line.h"
 #include "ui/game_state.h"
 #include "ui/sprites.h"
+#include "ui/title.h"
 
 namespace {
 
@@ -136,8 +137,8 @@ ATOM RegisterPanelClass() {
   wc.style = CS_HREDRAW | CS_VREDRAW;
   wc.lpfnWndProc = PanelProc;
   wc.hInstance = appInstance;
-  wc.hIcon = LoadIconA(appInstance, MAKEINTRESOURCEA(107));
-  wc.hIconSm = LoadIconA(appInstance, MAKEINTRESOURCEA(107));
+  wc.hIcon = LoadIconA(appInstance, MAKEINTRESOURCEA(ICON_ID));
+  wc.hIconSm = LoadIconA(appInstance, MAKEINTRESOURCEA(ICON_ID));
   wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
   wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
   wc.lpszClassName = "MSGClass";
@@ -145,7 +146,7 @@ ATOM RegisterPanelClass() {
 }
 
 int CreatePanel(HWND parent) {
-  panelWindow = CreateWindowExA(0, "MSGClass", "澄川五子棋", WS_CHILD | WS_CLIPCHILDREN, 10, PANEL_HIDDEN_TOP,
+  panelWindow = CreateWindowExA(0, "MSGClass", GAME_TITLE, WS_CHILD | WS_CLIPCHILDREN, 10, PANEL_HIDDEN_TOP,
                                 PANEL_WIDTH, PANEL_HEIGHT, parent, nullptr, appInstance, nullptr);
   HRGN round = CreateRoundRectRgn(0, 0, PANEL_WIDTH, PANEL_HEIGHT, PANEL_CORNER, PANEL_CORNER);
   // The window owns the region from here on.

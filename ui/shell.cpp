@@ -14,15 +14,13 @@
 #include "ui/panel.h"
 #include "ui/settings.h"
 #include "ui/sprites.h"
+#include "ui/title.h"
 
 namespace {
 
 const char MAIN_CLASS[] = "GMKW";
-const char MAIN_TITLE[] = "澄川五子棋";
 constexpr int MAIN_WIDTH = 650;
 constexpr int MAIN_HEIGHT = 517;
-constexpr int ICON_ID = 107;
-constexpr int CURSOR_ID = 129;
 
 // Help text scrolled by hand: a line of text for an arrow key or a notch of
 // the wheel, the window's height less a line for a page.
@@ -254,7 +252,7 @@ bool CreateMainWindow(HINSTANCE instance, int showCommand) {
   // way than it is.
   int x = (GetSystemMetrics(SM_CXFULLSCREEN) - 646) / 2;
   int y = (GetSystemMetrics(SM_CYFULLSCREEN) - 513) / 2;
-  HWND window = CreateWindowExA(0, MAIN_CLASS, MAIN_TITLE, WS_POPUPWINDOW | WS_CLIPCHILDREN, x, y, MAIN_WIDTH,
+  HWND window = CreateWindowExA(0, MAIN_CLASS, GAME_TITLE, WS_POPUPWINDOW | WS_CLIPCHILDREN, x, y, MAIN_WIDTH,
                                 MAIN_HEIGHT, nullptr, nullptr, instance, nullptr);
   if (window == nullptr) return false;
   // A window that opens under the cursor paints the button there lit

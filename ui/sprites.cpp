@@ -1,128 +1,27 @@
 // Sprites and the painting of the main window.
 #include "ui/sprites.h"
 
+#include <utility>
+
+#include "core/game.h"
 #include "image/png_resource.h"
 #include "ui/finished_game.h"
 #include "ui/game_state.h"
+#include "ui/pictures.h"
 
-Sprite spriteTable[SPRITE_COUNT] = {
-    {0, 0, 648, 515, nullptr, nullptr, 0},      // 0 background of every screen
-    {621, 6, 21, 21, nullptr, nullptr, 0},      // 1 close box
-    {621, 6, 21, 21, nullptr, nullptr, 0},      // 2 close box under the cursor
-    {25, 55, 431, 433, nullptr, nullptr, 0},    // 3 board
-    {490, 160, 120, 80, nullptr, nullptr, 0},   // 4 Start
-    {490, 240, 120, 80, nullptr, nullptr, 0},   // 5 Options
-    {490, 320, 120, 80, nullptr, nullptr, 0},   // 6 Help
-    {490, 400, 120, 80, nullptr, nullptr, 0},   // 7 Exit
-    {490, 160, 120, 80, nullptr, nullptr, 0},   // 8 Start under the cursor
-    {490, 240, 120, 80, nullptr, nullptr, 0},   // 9 Options under the cursor
-    {490, 320, 120, 80, nullptr, nullptr, 0},   // 10 Help under the cursor
-    {490, 400, 120, 80, nullptr, nullptr, 0},   // 11 Exit under the cursor
-    {215, 55, 175, 50, nullptr, nullptr, 0},    // 12 options caption
-    {10, 425, 120, 75, nullptr, nullptr, 0},    // 13 Return under the cursor
-    {10, 425, 120, 75, nullptr, nullptr, 0},    // 14 Return
-    {57, 150, 100, 27, nullptr, nullptr, 0},    // 15 label: mode
-    {57, 200, 100, 27, nullptr, nullptr, 0},    // 16 label: strength
-    {57, 200, 100, 27, nullptr, nullptr, 0},    // 17 label: role
-    {57, 250, 100, 27, nullptr, nullptr, 0},    // 18 label: stones
-    {194, 150, 100, 27, nullptr, nullptr, 0},   // 19 computer mode
-    {304, 150, 100, 27, nullptr, nullptr, 0},   // 20 two players
-    {414, 150, 100, 27, nullptr, nullptr, 0},   // 21 network
-    {194, 150, 100, 27, nullptr, nullptr, 0},   // 22 computer mode, chosen
-    {304, 150, 100, 27, nullptr, nullptr, 0},   // 23 two players, chosen
-    {414, 150, 100, 27, nullptr, nullptr, 0},   // 24 network, chosen
-    {194, 200, 100, 27, nullptr, nullptr, 0},   // 25 strength 0
-    {304, 200, 100, 27, nullptr, nullptr, 0},   // 26 strength 1
-    {414, 200, 100, 27, nullptr, nullptr, 0},   // 27 strength 2
-    {194, 200, 100, 27, nullptr, nullptr, 0},   // 28 strength 0, chosen
-    {304, 200, 100, 27, nullptr, nullptr, 0},   // 29 strength 1, chosen
-    {414, 200, 100, 27, nullptr, nullptr, 0},   // 30 strength 2, chosen
-    {194, 200, 100, 27, nullptr, nullptr, 0},   // 31 host
-    {304, 200, 100, 27, nullptr, nullptr, 0},   // 32 guest
-    {414, 200, 100, 27, nullptr, nullptr, 0},   // 33 watcher
-    {194, 200, 100, 27, nullptr, nullptr, 0},   // 34 host, chosen
-    {304, 200, 100, 27, nullptr, nullptr, 0},   // 35 guest, chosen
-    {414, 200, 100, 27, nullptr, nullptr, 0},   // 36 watcher, chosen
-    {180, 240, 310, 90, nullptr, nullptr, 0},   // 37 stone palette
-    {200, 250, 28, 32, nullptr, nullptr, 0},    // 38 frame of player 2
-    {200, 250, 28, 32, nullptr, nullptr, 0},    // 39 its mask
-    {200, 280, 28, 32, nullptr, nullptr, 0},    // 40 frame of player 1
-    {200, 280, 28, 32, nullptr, nullptr, 0},    // 41 its mask
-    {0, 0, 400, 25, nullptr, nullptr, 0},       // 42 stone strip
-    {0, 0, 400, 25, nullptr, nullptr, 0},       // 43 its mask
-    {0, 0, 432, 98, nullptr, nullptr, 0},       // 44 message panel face
-    {490, 160, 120, 80, nullptr, nullptr, 0},   // 45 Stop
-    {490, 160, 120, 80, nullptr, nullptr, 0},   // 46 Stop under the cursor
-    {72, 100, 500, 2400, nullptr, nullptr, 0},  // 47 help text
-    {220, 66, 168, 44, nullptr, nullptr, 0},    // 48 help caption
-    {0, 0, 441, 179, nullptr, nullptr, 0},      // 49..55 loaded, never drawn
-    {170, 130, 120, 36, nullptr, nullptr, 0},  {170, 130, 120, 36, nullptr, nullptr, 0},
-    {300, 130, 120, 36, nullptr, nullptr, 0},  {300, 130, 120, 36, nullptr, nullptr, 0},
-    {415, 6, 21, 21, nullptr, nullptr, 0},     {415, 6, 21, 21, nullptr, nullptr, 0},
-    {524, 200, 100, 27, nullptr, nullptr, 0},  // 56 strength 3, the master
-    {524, 200, 100, 27, nullptr, nullptr, 0},  // 57 strength 3, chosen
-};
+static_assert(SPRITE_COUNT == PICTURE_COUNT, "a sprite for every picture");
 
-const char *const spriteNames[SPRITE_COUNT] = {
-    "Main",
-    "ButtonCloseRed",
-    "ButtonCloseGreen",
-    "QiPan",
-    "ButtonStartDark",
-    "ButtonOptionDark",
-    "ButtonHelpDark",
-    "ButtonCloseDark",
-    "ButtonStartLight",
-    "ButtonOptionLight",
-    "ButtonHelpLight",
-    "ButtonCloseLight",
-    "OptionCaption",
-    "ReturnLight",
-    "ReturnDark",
-    "Modal",
-    "Hard",
-    "Net",
-    "QiZi",
-    "Modal1",
-    "Modal2",
-    "Modal3",
-    "Modal11",
-    "Modal22",
-    "Modal33",
-    "Hard1",
-    "Hard2",
-    "Hard3",
-    "Hard11",
-    "Hard22",
-    "Hard33",
-    "Net1",
-    "Net2",
-    "Net3",
-    "Net11",
-    "Net22",
-    "Net33",
-    "OptionButton",
-    "SelectGreen",
-    "SelectGreenMask",
-    "SelectRed",
-    "SelectRedMask",
-    "QiZiPlay",
-    "QiZiPlayMask",
-    "Message",
-    "ButtonStopDark",
-    "ButtonStopLight",
-    "JieShao",
-    "Help",
-    "ExitMsg",
-    "OkA",
-    "OKB",
-    "CancelA",
-    "CancelB",
-    "CloseA",
-    "CloseB",
-    "Hard4",
-    "Hard44",
-};
+namespace {
+
+template <std::size_t... I>
+constexpr std::array<Sprite, SPRITE_COUNT> PlaceSprites(std::index_sequence<I...>) {
+  return {
+      {Sprite{PICTURES[I].x, PICTURES[I].y, PICTURES[I].width, PICTURES[I].height, nullptr, nullptr, 0}...}};
+}
+
+}  // namespace
+
+std::array<Sprite, SPRITE_COUNT> spriteTable = PlaceSprites(std::make_index_sequence<SPRITE_COUNT>());
 
 RECT SpriteRect(int index) {
   const Sprite &s = spriteTable[index];
@@ -138,7 +37,7 @@ void LoadSprites(HWND window) {
     SelectObject(s.dc, s.bitmap);
     // A picture that cannot be decoded has already been reported by the
     // decoder; the sprite then keeps whatever its bitmap holds.
-    DrawPngResource(s.dc, spriteNames[i]);
+    DrawPngResource(s.dc, PICTURES[i].name);
   }
   ReleaseDC(window, screenDc);
 }
@@ -174,7 +73,7 @@ static void DrawWinningLine(HDC target) {
   HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
   HBRUSH red = CreateSolidBrush(WIN_MARK_COLOUR);
   for (int i = 0; i < finishedGame.lineLength; ++i) {
-    int cx = 43 + 28 * finishedGame.line[i][0], cy = 77 + 28 * finishedGame.line[i][1];
+    int cx = CellCentreX(finishedGame.line[i][0]), cy = CellCentreY(finishedGame.line[i][1]);
     RECT outer{cx - 4, cy - 4, cx + 5, cy + 5}, inner{cx - 2, cy - 2, cx + 3, cy + 3};
     FillRect(target, &outer, white);
     FillRect(target, &inner, red);
@@ -192,8 +91,8 @@ void DrawStones(HDC target) {
       if (v == 0) continue;
       if (lastStoneShown == 0 && x == lastMoveX && y == lastMoveY) continue;
       int picture = v == 1 ? piece1 : piece2;
-      BlitMasked(target, 31 + 28 * x, 65 + 28 * y, STONE_SIZE, STONE_SIZE, SPRITE_STONES, SPRITE_STONES_MASK,
-                 (picture - 1) * STONE_SIZE);
+      BlitMasked(target, CellLeft(x) + STONE_INSET, CellTop(y) + STONE_INSET, STONE_SIZE, STONE_SIZE,
+                 SPRITE_STONES, SPRITE_STONES_MASK, (picture - 1) * STONE_SIZE);
     }
   }
   DrawWinningLine(target);

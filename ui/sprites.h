@@ -7,6 +7,8 @@
 // copy.
 #pragma once
 
+#include <array>
+
 #include "platform.h"
 
 struct Sprite {
@@ -75,9 +77,8 @@ constexpr int STONE_SIZE = 25;
 // The heart of the mark on each stone of a winning line.
 constexpr COLORREF WIN_MARK_COLOUR = RGB(230, 20, 20);
 
-extern Sprite spriteTable[SPRITE_COUNT];
-// The name of each sprite's PNG resource.
-extern const char *const spriteNames[SPRITE_COUNT];
+// Placed as ui/pictures.h says.
+extern std::array<Sprite, SPRITE_COUNT> spriteTable;
 
 // The sprite's rectangle, right and bottom edges excluded.
 RECT SpriteRect(int index);

@@ -23,8 +23,8 @@ class GameTest : public testing::Test {
 };
 
 // Client coordinates of the centre of point (x, y).
-int Px(int x) { return 43 + 28 * x; }
-int Py(int y) { return 77 + 28 * y; }
+int Px(int x) { return CellCentreX(x); }
+int Py(int y) { return CellCentreY(y); }
 
 TEST_F(GameTest, NewGameStartsEmptyWithPlayerOne) {
   PlaceStone(3, 3);

@@ -13,12 +13,13 @@
 #include <gtest/gtest.h>
 
 #include "platform.h"
+#include "ui/pictures.h"
 
 namespace {
 
 TEST(GameResources, AllAreChinesePrcAndNothingElseIsListed) {
   const LinuxResourceTable &table = LinuxResources();
-  EXPECT_EQ(table.count, 58u + 1 + 2 + 1 + 1 + 1);
+  EXPECT_EQ(table.count, size_t(PICTURE_COUNT) + 1 + 2 + 1 + 1 + 1);
   for (size_t i = 0; i < table.count; ++i) EXPECT_EQ(table.entries[i].language, 2052) << i;
 }
 

@@ -13,38 +13,10 @@
 
 #include "image/png_resource.h"
 #include "platform.h"
+#include "ui/pictures.h"
+#include "ui/title.h"
 
 namespace {
-
-struct Picture {
-  const char *name;
-  int width;
-  int height;
-};
-
-// The sprite table's pictures with their sizes.
-const Picture PICTURES[58] = {
-    {"Main", 648, 515},          {"ButtonCloseRed", 21, 21},    {"ButtonCloseGreen", 21, 21},
-    {"QiPan", 431, 433},         {"ButtonStartDark", 120, 80},  {"ButtonOptionDark", 120, 80},
-    {"ButtonHelpDark", 120, 80}, {"ButtonCloseDark", 120, 80},  {"ButtonStartLight", 120, 80},
-    {"ButtonOptionLight", 120, 80}, {"ButtonHelpLight", 120, 80}, {"ButtonCloseLight", 120, 80},
-    {"OptionCaption", 175, 50},  {"ReturnLight", 120, 75},      {"ReturnDark", 120, 75},
-    {"Modal", 100, 27},          {"Hard", 100, 27},             {"Net", 100, 27},
-    {"QiZi", 100, 27},           {"Modal1", 100, 27},           {"Modal2", 100, 27},
-    {"Modal3", 100, 27},         {"Modal11", 100, 27},          {"Modal22", 100, 27},
-    {"Modal33", 100, 27},        {"Hard1", 100, 27},            {"Hard2", 100, 27},
-    {"Hard3", 100, 27},          {"Hard11", 100, 27},           {"Hard22", 100, 27},
-    {"Hard33", 100, 27},         {"Net1", 100, 27},             {"Net2", 100, 27},
-    {"Net3", 100, 27},           {"Net11", 100, 27},            {"Net22", 100, 27},
-    {"Net33", 100, 27},          {"OptionButton", 310, 90},     {"SelectGreen", 28, 32},
-    {"SelectGreenMask", 28, 32}, {"SelectRed", 28, 32},         {"SelectRedMask", 28, 32},
-    {"QiZiPlay", 400, 25},       {"QiZiPlayMask", 400, 25},     {"Message", 432, 98},
-    {"ButtonStopDark", 120, 80}, {"ButtonStopLight", 120, 80},  {"JieShao", 500, 2400},
-    {"Help", 168, 44},           {"ExitMsg", 441, 179},         {"OkA", 120, 36},
-    {"OKB", 120, 36},            {"CancelA", 120, 36},          {"CancelB", 120, 36},
-    {"CloseA", 21, 21},          {"CloseB", 21, 21},            {"Hard4", 100, 27},
-    {"Hard44", 100, 27},
-};
 
 struct Resource {
   const BYTE *data = nullptr;
@@ -217,7 +189,7 @@ TEST(GameResources, ClickIsStereoMsAdpcmOf1192Bytes) {
 }
 
 TEST(GameResources, IconHasItsTwoSixteenColourImages) {
-  Resource group = Find(MAKEINTRESOURCEA(107), RT_GROUP_ICON);
+  Resource group = Find(MAKEINTRESOURCEA(ICON_ID), RT_GROUP_ICON);
   ASSERT_NE(group.data, nullptr);
   ASSERT_GE(group.size, 6u);
   EXPECT_EQ(Word(group.data), 0u);

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "core/game.h"
 #include "net/net_game.h"
 #include "ui/finished_game.h"
 #include "ui/game_state.h"
@@ -73,7 +74,7 @@ void GameWindow::Move(int x, int y) {
 }
 
 void GameWindow::ClickPoint(int x, int y, testsupport::MouseButton button) {
-  Click(43 + 28 * x, 77 + 28 * y, button);
+  Click(CellCentreX(x), CellCentreY(y), button);
 }
 
 void GameWindow::Advance(unsigned ms) {
@@ -117,7 +118,8 @@ bool GameWindow::ShowsStone(const testsupport::Image &image, int x, int y, int p
       int sx = (picture - 1) * STONE_SIZE + i;
       if (GetPixel(mask.dc, sx, j) != RGB(0, 0, 0)) continue;
       ++opaque;
-      if (image.At(31 + 28 * x + i, 65 + 28 * y + j) != GetPixel(strip.dc, sx, j)) return false;
+      if (image.At(CellLeft(x) + STONE_INSET + i, CellTop(y) + STONE_INSET + j) != GetPixel(strip.dc, sx, j))
+        return false;
     }
   }
   return opaque > 100;
@@ -127,7 +129,7 @@ bool GameWindow::ShowsBareBoard(const testsupport::Image &image, int x, int y) {
   const Sprite &board = spriteTable[SPRITE_QIPAN];
   for (int j = 0; j < STONE_SIZE; ++j) {
     for (int i = 0; i < STONE_SIZE; ++i) {
-      int cx = 31 + 28 * x + i, cy = 65 + 28 * y + j;
+      int cx = CellLeft(x) + STONE_INSET + i, cy = CellTop(y) + STONE_INSET + j;
       if (image.At(cx, cy) != GetPixel(board.dc, cx - board.x, cy - board.y)) return false;
     }
   }
@@ -135,7 +137,7 @@ bool GameWindow::ShowsBareBoard(const testsupport::Image &image, int x, int y) {
 }
 
 bool GameWindow::ShowsWinMark(const testsupport::Image &image, int x, int y) {
-  int cx = 43 + 28 * x, cy = 77 + 28 * y;
+  int cx = CellCentreX(x), cy = CellCentreY(y);
   for (int j = -2; j <= 2; ++j)
     for (int i = -2; i <= 2; ++i)
       if (image.At(cx + i, cy + j) != WIN_MARK_COLOUR) return false;

@@ -50,7 +50,8 @@ class Window : public GameWindow {
     testsupport::Image image = Shot();
     for (int y = 0; y < BOARD_SIZE; ++y) {
       for (int x = 0; x < BOARD_SIZE; ++x) {
-        if (panelShown && 65 + 28 * y + STONE_SIZE > 408 && 31 + 28 * x < 457) continue;
+        if (panelShown && CellTop(y) + STONE_INSET + STONE_SIZE > 408 && CellLeft(x) + STONE_INSET < 457)
+          continue;
         int v = board[y * BOARD_SIZE + x];
         if (InWinningLine(x, y))
           EXPECT_TRUE(ShowsWinMark(image, x, y)) << "point " << x << "," << y;
@@ -181,10 +182,10 @@ TEST_F(Window, ShiftOrBothButtonsOnTheBoardPlaceNothing) {
   testsupport::KeyUp(VK_SHIFT);
   EXPECT_EQ(historyLen, 0);
   // The right button held while the left goes down: flags of both buttons.
-  testsupport::MouseDown(mainWindow, 43 + 28 * 5, 77 + 28 * 5, BUTTON_RIGHT);
-  testsupport::MouseDown(mainWindow, 43 + 28 * 5, 77 + 28 * 5, BUTTON_LEFT);
-  testsupport::MouseUp(mainWindow, 43 + 28 * 5, 77 + 28 * 5, BUTTON_LEFT);
-  testsupport::MouseUp(mainWindow, 43 + 28 * 5, 77 + 28 * 5, BUTTON_RIGHT);
+  testsupport::MouseDown(mainWindow, CellCentreX(5), CellCentreY(5), BUTTON_RIGHT);
+  testsupport::MouseDown(mainWindow, CellCentreX(5), CellCentreY(5), BUTTON_LEFT);
+  testsupport::MouseUp(mainWindow, CellCentreX(5), CellCentreY(5), BUTTON_LEFT);
+  testsupport::MouseUp(mainWindow, CellCentreX(5), CellCentreY(5), BUTTON_RIGHT);
   testsupport::PumpPending();
   EXPECT_EQ(historyLen, 0);
 }

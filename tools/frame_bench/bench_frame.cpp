@@ -69,8 +69,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
   wc.hInstance = instance;
   wc.lpszClassName = "FrameBench";
   RegisterClassExA(&wc);
-  HWND window = CreateWindowExA(0, "FrameBench", "bench", WS_POPUPWINDOW | WS_CLIPCHILDREN, 0, 0, WIDTH, HEIGHT,
-                                nullptr, nullptr, instance, nullptr);
+  HWND window = CreateWindowExA(0, "FrameBench", "bench", WS_POPUPWINDOW | WS_CLIPCHILDREN, 0, 0, WIDTH,
+                                HEIGHT, nullptr, nullptr, instance, nullptr);
   if (!window) return 1;
   ShowWindow(window, show);
   UpdateWindow(window);
@@ -87,7 +87,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
     InvalidateRect(window, nullptr, FALSE);
     UpdateWindow(window);
   }
-  double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / frames;
+  double ms =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / frames;
   std::printf("full 650 x 517 frame, composed and presented: %.3f ms per frame (goal < 2 ms)\n", ms);
   DestroyWindow(window);
   return 0;

@@ -35,6 +35,12 @@ VOID WINAPI EnterCriticalSection(LPCRITICAL_SECTION section);
 VOID WINAPI LeaveCriticalSection(LPCRITICAL_SECTION section);
 VOID WINAPI DeleteCriticalSection(LPCRITICAL_SECTION section);
 
+// The program's texts are GBK, code page 936 (the ANSI code page of
+// Chinese (PRC) Windows, which CP_ACP names here too): a lead byte, 0x81 to
+// 0xFE, starts a two-byte character.
+#define CP_ACP 0
+BOOL WINAPI IsDBCSLeadByteEx(UINT codePage, BYTE c);
+
 // The program is its only module: any name but null is unknown.
 HMODULE WINAPI GetModuleHandleA(LPCSTR name);
 #define GetModuleHandle GetModuleHandleA

@@ -119,8 +119,7 @@ LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
     case WM_CUT:
     case WM_COPY:
     case WM_PASTE:
-    case WM_CLEAR:
-      return 0;
+    case WM_CLEAR: return 0;
     default:
       if (message >= WM_USER) return 0;
       LAYER_UNSUPPORTED("message", message);

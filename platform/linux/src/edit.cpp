@@ -323,7 +323,7 @@ void OnChar(HWND hwnd, Window *w, Edit *e, unsigned char c) {
     default: break;
   }
   if (c < 0x20 || c == 0x7F) return;
-  if (c >= 0x81 && c <= 0xFE) {
+  if (IsDBCSLeadByteEx(CP_ACP, BYTE(c))) {
     e->lead = c;
     return;
   }

@@ -134,8 +134,7 @@ std::string GbkToUtf8(const std::string &gbk) { return Convert("UTF-8", "GBK", g
 std::string Utf8ToGbk(const std::string &utf8) { return Convert("GBK", "UTF-8", utf8); }
 
 int GbkCharLength(const std::string &text, size_t i) {
-  auto b = static_cast<unsigned char>(text[i]);
-  return (b >= 0x81 && b <= 0xFE && i + 1 < text.size()) ? 2 : 1;
+  return (IsDBCSLeadByteEx(CP_ACP, BYTE(text[i])) && i + 1 < text.size()) ? 2 : 1;
 }
 
 uint32_t GbkCharToCodepoint(const char *bytes, int length) {
@@ -223,3 +222,8 @@ void DeleteFontObject(GdiObject *object) {
 const char *FontFilePath() { return FindFontFile().c_str(); }
 
 }  // namespace layer
+
+BOOL WINAPI IsDBCSLeadByteEx(UINT codePage, BYTE c) {
+  if (codePage != CP_ACP && codePage != 936) LAYER_UNSUPPORTED("code page", codePage);
+  return c >= 0x81 && c <= 0xFE;
+}
