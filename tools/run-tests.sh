@@ -6,6 +6,7 @@ cd "$(dirname "$0")/.."
 bash tools/setup-debian.sh test
 export SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-offscreen}
 export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Debug
+# GOMOKU_WERROR=ON (as CI sets it) makes every warning an error.
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Debug -DGOMOKU_WERROR="${GOMOKU_WERROR:-OFF}"
 cmake --build build -j2
 ctest --test-dir build --output-on-failure -j2 --timeout 300

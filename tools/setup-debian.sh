@@ -33,7 +33,9 @@ for g in "${groups[@]}"; do
     # xvfb and libx11-dev: the process tests run the game on a private X server.
     # iproute2: network tests put machines in network namespaces of their own.
     # ninja-build: the sanitized tests build with Ninja, the others with Make.
-    test) packages+=("${play[@]}" libgtest-dev libbenchmark-dev xvfb libx11-dev iproute2 ninja-build) ;;
+    # clang-format: tools/check-format.sh.
+    test) packages+=("${play[@]}" libgtest-dev libbenchmark-dev xvfb libx11-dev iproute2 ninja-build
+      clang-format) ;;
     cross)
       packages+=(build-essential cmake git g++-mingw-w64-i686 g++-mingw-w64-x86-64 mingw-w64-tools
         libz-mingw-w64-dev dpkg-dev xz-utils)
