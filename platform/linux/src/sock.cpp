@@ -169,6 +169,30 @@ struct HostStorage {
 };
 thread_local HostStorage hostStorage;
 
+// What every send and receive checks first: a socket of ours, a buffer that
+// covers length, and no flag but the allowed ones.
+bool TransferArgumentsOk(SOCKET s, int *fd, const void *buffer, int length, int flags, int allowedFlags) {
+  if (!Started() || !ToFd(s, fd)) return false;
+  if (length < 0 || (!buffer && length > 0)) {
+    Fail(WSAEFAULT);
+    return false;
+  }
+  if (flags & ~allowedFlags) {
+    Fail(WSAEOPNOTSUPP);
+    return false;
+  }
+  return true;
+}
+
+// A POSIX count as Winsock returns it.
+int Transferred(long n) {
+  if (n < 0) {
+    FailErrno();
+    return SOCKET_ERROR;
+  }
+  return static_cast<int>(n);
+}
+
 }  // namespace
 
 int WSAAPI WSAStartup(WORD versionRequested, LPWSADATA data) {
@@ -364,54 +388,20 @@ int WSAAPI setsockopt(SOCKET s, int level, int name, const char *value, int leng
 
 int WSAAPI send(SOCKET s, const char *buffer, int length, int flags) {
   int fd;
-  if (!Started() || !ToFd(s, &fd)) return SOCKET_ERROR;
-  if (length < 0 || (!buffer && length > 0)) {
-    Fail(WSAEFAULT);
-    return SOCKET_ERROR;
-  }
-  if (flags != 0) {
-    Fail(WSAEOPNOTSUPP);
-    return SOCKET_ERROR;
-  }
-  long n = posixsock::Send(fd, buffer, static_cast<size_t>(length));
-  if (n < 0) {
-    FailErrno();
-    return SOCKET_ERROR;
-  }
-  return static_cast<int>(n);
+  if (!TransferArgumentsOk(s, &fd, buffer, length, flags, 0)) return SOCKET_ERROR;
+  return Transferred(posixsock::Send(fd, buffer, static_cast<size_t>(length)));
 }
 
 int WSAAPI recv(SOCKET s, char *buffer, int length, int flags) {
   int fd;
-  if (!Started() || !ToFd(s, &fd)) return SOCKET_ERROR;
-  if (length < 0 || (!buffer && length > 0)) {
-    Fail(WSAEFAULT);
-    return SOCKET_ERROR;
-  }
-  if (flags & ~MSG_PEEK) {
-    Fail(WSAEOPNOTSUPP);
-    return SOCKET_ERROR;
-  }
-  long n = posixsock::Receive(fd, buffer, static_cast<size_t>(length), (flags & MSG_PEEK) != 0);
-  if (n < 0) {
-    FailErrno();
-    return SOCKET_ERROR;
-  }
-  return static_cast<int>(n);
+  if (!TransferArgumentsOk(s, &fd, buffer, length, flags, MSG_PEEK)) return SOCKET_ERROR;
+  return Transferred(posixsock::Receive(fd, buffer, static_cast<size_t>(length), (flags & MSG_PEEK) != 0));
 }
 
 int WSAAPI sendto(SOCKET s, const char *buffer, int length, int flags, const sockaddr *to, int toLength) {
   int fd;
   posixsock::Endpoint target;
-  if (!Started() || !ToFd(s, &fd)) return SOCKET_ERROR;
-  if (length < 0 || (!buffer && length > 0)) {
-    Fail(WSAEFAULT);
-    return SOCKET_ERROR;
-  }
-  if (flags != 0) {
-    Fail(WSAEOPNOTSUPP);
-    return SOCKET_ERROR;
-  }
+  if (!TransferArgumentsOk(s, &fd, buffer, length, flags, 0)) return SOCKET_ERROR;
   if (!to) {
     Fail(WSAEDESTADDRREQ);
     return SOCKET_ERROR;
@@ -423,12 +413,7 @@ int WSAAPI sendto(SOCKET s, const char *buffer, int length, int flags, const soc
   }
   uint32_t address;
   std::memcpy(&address, target.address, 4);
-  long n = posixsock::SendTo(fd, buffer, static_cast<size_t>(length), address, target.port);
-  if (n < 0) {
-    FailErrno();
-    return SOCKET_ERROR;
-  }
-  return static_cast<int>(n);
+  return Transferred(posixsock::SendTo(fd, buffer, static_cast<size_t>(length), address, target.port));
 }
 
 int WSAAPI recvfrom(SOCKET s, char *buffer, int length, int flags, sockaddr *from, int *fromLength) {
