@@ -699,9 +699,9 @@ Result Searcher::Think(const uint8_t *cells, int side, const Limits &limits, con
     std::memcpy(moves, sorted, sizeof(int) * n);
     if (bestScore > WIN_BOUND || bestScore < -WIN_BOUND) break;
     if (n == 1) break;
-    // Another iteration takes a few times the last: start it only with
-    // half of the time still to come.
-    if (millis && Elapsed() > millis * 0.5) break;
+    // With time left, deepen on: an iteration cut short still counts when
+    // its first (the previous best) move was searched, so the time that
+    // remains is never wasted.
   }
   res.depth = depthDone;
   return finish(bestMove, bestScore, "search");
