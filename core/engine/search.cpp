@@ -138,7 +138,10 @@ void Searcher::Uncap() {
 
 int Searcher::Evaluate(int side) const {
   // Every empty point's worth to each side; the side to move gets a tempo.
-  int score = pos_.TotalWorth(side) - pos_.TotalWorth(3 - side) + 12;
+  // The opponent's points weigh half as much again as our own: a side that
+  // lets the other's shapes grow loses to a threat sequence beyond its
+  // horizon far more often than one that meets them early misses a win.
+  int score = (2 * pos_.TotalWorth(side) - 3 * pos_.TotalWorth(3 - side)) / 2 + 12;
   // A double three to play, against an opponent without a four to reply
   // with, wins nearly always; the search did not get to prove it.
   if (pos_.Count(side, PT_THREE_THREE) && pos_.FourPoints(3 - side) == 0) score += 1500;
@@ -640,7 +643,9 @@ Result Searcher::Think(const uint8_t *cells, int side, const Limits &limits, con
   share(0.10, capN, capMs);
   if (int r = ThreatWin(s, true, capN, capMs, &move)) return finish(move, WIN_SCORE - r, "VCT");
   if (Aborted()) return finish(fallback, 0, "out of budget");
-  if (!filtered && keepStoppers(true, 0.30)) filtered = "stops VCT";
+  // A move that stops the opponent's fours may still leave it threes to win
+  // with: the stoppers of its fours face the same test for its threats.
+  if (keepStoppers(true, 0.30)) filtered = "stops VCT";
   if (Aborted()) return finish(moves[0], 0, "out of budget");
   if (n == 1) return finish(moves[0], 0, filtered);
 

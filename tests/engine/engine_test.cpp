@@ -273,8 +273,8 @@ TEST(EngineSearch, SignatureAtAFixedNodeBudget) {
     moves += referee::Name(r.move) + ":" + std::to_string(r.score) + "/" + std::to_string(r.depth) + " ";
     nodes += r.nodes;
   }
-  EXPECT_EQ(moves, "g5:189/4 i10:623/3 h6:529/2 i6:323/3 j9:29997/0 g5:29997/0 f3:29997/0 d5:29997/0 ");
-  EXPECT_EQ(nodes, 80001);
+  EXPECT_EQ(moves, "k10:1004/4 k9:1611/3 h6:1655/2 i6:1332/3 j9:29997/0 g5:29997/0 f3:29997/0 d5:29997/0 ");
+  EXPECT_EQ(nodes, 80005);
 }
 
 TEST(EngineSearch, SameBudgetSameSeedSameMove) {
