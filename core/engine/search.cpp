@@ -597,7 +597,8 @@ Result Searcher::Think(const uint8_t *cells, int side, const Limits &limits, con
     // its fours, and a threat not found is a game lost to any player who
     // merely answers threes with threes: it gets a whole share, and the
     // stoppers another.
-    long long findN = vct ? capN + 1 : capN / 3 + 1;
+    // (A timed share has no node cap, and a cap of 0 nodes means none.)
+    long long findN = capN ? (vct ? capN : capN / 3) + 1 : 0;
     double findMs = vct ? capMs : capMs / 3;
     if (!ThreatWin(o, vct, findN, findMs, &threat)) return false;
     // A move stops continuous fours only when a search with room to find
@@ -619,7 +620,7 @@ Result Searcher::Think(const uint8_t *cells, int side, const Limits &limits, con
       capHit_ = false;
       long long room = last ? std::max<long long>(1, std::min(each, last - nodes_)) : each;
       if (vct) {
-        room = last ? std::max<long long>(1, (last - nodes_) / (tried - i)) : each;
+        room = last ? std::max<long long>(1, (last - nodes_) / (tried - i)) : 0;
         if (end) left /= tried - i;
       }
       int r = ThreatWin(o, false, room, left, nullptr);

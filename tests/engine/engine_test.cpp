@@ -201,6 +201,26 @@ TEST(EngineTactics, SuiteAtAFixedNodeBudget) {
   }
 }
 
+// On the clock, too, the root keeps only the moves that stop the opponent's
+// continuous fours: where a single one does, it is played at once, without
+// waiting for the search to find it. The time is far more than the threat
+// searches need, so only a root that skips them fails.
+TEST(EngineTactics, TimedSearchPlaysTheOnlyStopperAtOnce) {
+  Searcher s(size_t(4) << 20);
+  int checked = 0;
+  for (const Tactic &t : TacticalSuite()) {
+    if (t.kind != TACTIC_DEFEND || std::string(t.answers).find(' ') != std::string::npos) continue;
+    referee::Board b = referee::Parse(t.rows);
+    Limits lim;
+    lim.millis = 5000;
+    Result r = s.Think(b.data(), t.side, lim);
+    EXPECT_EQ(referee::Name(r.move), t.answers) << t.name;
+    EXPECT_EQ(std::string(r.reason).rfind("stops", 0), 0u) << t.name << " decided by " << r.reason;
+    ++checked;
+  }
+  EXPECT_GE(checked, 2);
+}
+
 TEST(EngineTactics, VcfSolverFindsEveryContinuousFourWin) {
   Searcher s(size_t(4) << 20);
   for (const Tactic &t : TacticalSuite()) {
