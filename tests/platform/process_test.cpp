@@ -126,12 +126,16 @@ std::vector<std::string> Lines(const std::string &text) {
 
 // Whether the process catches the signal (SDL installs its handlers as its
 // video starts, before the first window).
-bool Catches(pid_t pid, int signal) {
+// Whether signal is in one of the process's signal masks ("SigCgt:" for
+// caught, "SigIgn:" for ignored).
+bool InSignalMask(pid_t pid, const std::string &mask, int signal) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
   for (std::string line; std::getline(status, line);)
-    if (line.rfind("SigCgt:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1)) & 1;
+    if (line.rfind(mask, 0) == 0) return (std::stoull(line.substr(mask.size()), nullptr, 16) >> (signal - 1)) & 1;
   return false;
 }
+bool Catches(pid_t pid, int signal) { return InSignalMask(pid, "SigCgt:", signal); }
+bool Ignores(pid_t pid, int signal) { return InSignalMask(pid, "SigIgn:", signal); }
 
 bool WaitUntil(const std::function<bool()> &ready, int timeoutMs) {
   auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -254,6 +258,9 @@ TEST_F(OnXvfb, TerminationEndsTheGameNormally) {
 
 TEST_F(OnXvfb, LosingTheDisplayEndsTheGameWithOneLineSayingWhy) {
   auto game = StartGame();
+  // Were SIGPIPE to end it, a write that beats the read to the dead socket
+  // would end the game without a word, now and then.
+  EXPECT_TRUE(Ignores(game->Pid(), SIGPIPE));
   kill(display.Server().Pid(), SIGTERM);
   int status = game->WaitExit(30000);
   EXPECT_NE(status, -2) << "still running after its display went away";

@@ -6,6 +6,7 @@
 // display to start on, or the display gone while it runs.
 #include <SDL2/SDL.h>
 #include <dlfcn.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -53,6 +54,10 @@ int DisplayLost(void *) {
 void WatchForLostDisplay() {
   const char *driver = SDL_GetCurrentVideoDriver();
   if (!driver || std::strcmp(driver, "x11") != 0) return;
+  // A write to the dead server's socket raises SIGPIPE, which would end the
+  // game silently before Xlib sees the error and calls the handler; ignored,
+  // the write fails and the handler says why. Our own sockets never raise it.
+  signal(SIGPIPE, SIG_IGN);
   void *x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
   if (!x11) return;
   using IoErrorHandler = int (*)(void *);
