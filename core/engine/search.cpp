@@ -18,10 +18,13 @@ constexpr int VCT_DEPTH = 12;
 // Moves tried at an inner node without threats: the rest are kept from the
 // search by the order, which knows every shape within four points.
 constexpr int WIDTH = 14;
-// Nodes that one continuous-fours probe at a leaf may spend.
-constexpr long long LEAF_VCF_NODES = 400;
+// Nodes that one continuous-fours probe at a leaf may spend. The probes
+// take most of the nodes, and a line of fours too long for a small probe
+// is still found by the larger searches at the root; matches played
+// better with 150 than with 400 or 80.
+constexpr long long LEAF_VCF_NODES = 150;
 // Nodes that each continuous-fours probe inside the tree may spend.
-constexpr long long INNER_VCF_NODES = 300;
+constexpr long long INNER_VCF_NODES = 150;
 // Defence extensions past the nominal depth.
 constexpr int EXTENSION_PLIES = 8;
 
@@ -646,7 +649,9 @@ Result Searcher::Think(const uint8_t *cells, int side, const Limits &limits, con
   if (Aborted()) return finish(fallback, 0, "out of budget");
   // A move that stops the opponent's fours may still leave it threes to win
   // with: the stoppers of its fours face the same test for its threats.
-  if (keepStoppers(true, 0.30)) filtered = "stops VCT";
+  // Its share is small: most moves meet no such threats, and the time
+  // spent looking is the tree's (matches scored best at 0.12 of 0.06-0.30).
+  if (keepStoppers(true, 0.12)) filtered = "stops VCT";
   if (Aborted()) return finish(moves[0], 0, "out of budget");
   if (n == 1) return finish(moves[0], 0, filtered);
 

@@ -294,7 +294,7 @@ TEST(EngineSearch, SignatureAtAFixedNodeBudget) {
     nodes += r.nodes;
   }
   EXPECT_EQ(moves, "k10:1004/4 k9:1611/3 h6:1655/2 i6:1332/3 j9:29997/0 g5:29997/0 f3:29997/0 d5:29997/0 ");
-  EXPECT_EQ(nodes, 80005);
+  EXPECT_EQ(nodes, 80002);
 }
 
 TEST(EngineSearch, SameBudgetSameSeedSameMove) {
