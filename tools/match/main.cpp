@@ -153,12 +153,13 @@ struct Outcome {
 
 struct Timing {
   double longest = 0;
+  int longestGame = 0, longestMove = 0;  // where the longest reply was
   int late = 0;
   int replies = 0;
 };
 
 Outcome PlayGame(const std::vector<std::string> &black, const std::vector<std::string> &white, const Opening &opening,
-                 int ms, int slack, Timing *blackTiming, Timing *whiteTiming) {
+                 int ms, int slack, int game, Timing *blackTiming, Timing *whiteTiming) {
   BrainPipe brains[2] = {BrainPipe(black), BrainPipe(white)};
   for (BrainPipe &p : brains) {
     p.Send("START 15");
@@ -194,7 +195,11 @@ Outcome PlayGame(const std::vector<std::string> &black, const std::vector<std::s
     double took = Now() - t0;
     Timing *timing = toMove == 1 ? blackTiming : whiteTiming;
     ++timing->replies;
-    timing->longest = std::max(timing->longest, took);
+    if (took > timing->longest) {
+      timing->longest = took;
+      timing->longestGame = game;
+      timing->longestMove = moves + 1;
+    }
     int other = 3 - toMove;
     if (reply.empty()) return Outcome{other, "no reply", moves, ""};
     if (took > ms + slack) {
@@ -249,7 +254,7 @@ int main(int argc, char **argv) {
   for (int g = 0; g < games; ++g) {
     const Opening &op = openings[static_cast<size_t>((first + g / 2)) % openings.size()];
     bool aBlack = g % 2 == 0;
-    Outcome o = PlayGame(aBlack ? a : bcmd, aBlack ? bcmd : a, op, ms, slack, &timing[aBlack ? 0 : 1],
+    Outcome o = PlayGame(aBlack ? a : bcmd, aBlack ? bcmd : a, op, ms, slack, g + 1, &timing[aBlack ? 0 : 1],
                          &timing[aBlack ? 1 : 0]);
     int aColour = aBlack ? 1 : 2;
     const char *result = o.winner == 0 ? "draw" : o.winner == aColour ? "A wins" : "B wins";
@@ -277,7 +282,8 @@ int main(int argc, char **argv) {
   else
     std::printf("Elo of A over B: %.0f, 95%% interval [%.0f, %.0f]\n", Elo(score), Elo(lo), Elo(hi));
   for (int k = 0; k < 2; ++k)
-    std::printf("%s: %d replies, longest %.0f ms, %d late (over %d ms, a loss)\n", k ? "B" : "A", timing[k].replies,
-                timing[k].longest, timing[k].late, ms + slack);
+    std::printf("%s: %d replies, longest %.0f ms (game %d, move %d), %d late (over %d ms, a loss)\n", k ? "B" : "A",
+                timing[k].replies, timing[k].longest, timing[k].longestGame, timing[k].longestMove, timing[k].late,
+                ms + slack);
   return 0;
 }
