@@ -1,5 +1,6 @@
 // The message queue: what comes first, sends across threads, timers, quit.
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -182,6 +183,27 @@ TEST_F(Messages, SendToAWindowDestroyedMeanwhileAnswersZero) {
   PumpUntil([&] { return result != -1; });
   sender.join();
   EXPECT_EQ(result.load(), 0);
+}
+
+// A reader thread that sends to the main window while the program closes:
+// the window goes and no message loop runs after it. Its send, and any
+// sent later, are answered 0 at once, as on Windows; a sender left waiting
+// would also hang the process's exit.
+TEST_F(Messages, SendsToAGoneWindowNeedNoMessageLoop) {
+  HWND w = MakeTop();
+  PumpPending();
+  handlers[MSG_A] = [](HWND, WPARAM, LPARAM) -> LRESULT { return 5; };
+  // Shared, so that a sender left waiting (the fault) can be abandoned.
+  auto pending = std::make_shared<std::atomic<LRESULT>>(-1), late = std::make_shared<std::atomic<LRESULT>>(-1);
+  std::thread([w, pending] { *pending = SendMessageA(w, MSG_A, 0, 0); }).detach();
+  ASSERT_TRUE(WaitFor([] { return PendingSends() == 1; }));
+  DestroyWindow(w);
+  ASSERT_TRUE(WaitFor([&] { return *pending != -1; })) << "the waiting send was never answered";
+  EXPECT_EQ(pending->load(), 0);
+  std::thread([w, late] { *late = SendMessageA(w, MSG_A, 0, 0); }).detach();
+  ASSERT_TRUE(WaitFor([&] { return *late != -1; })) << "a send to the gone window waits";
+  EXPECT_EQ(late->load(), 0);
+  EXPECT_EQ(PendingSends(), 0u);
 }
 
 TEST_F(Messages, TimerFiresAfterItsPeriodAndRestartsWhenSetAgain) {

@@ -310,6 +310,11 @@ void RequireUiThread(const char *function);
 // Runs the messages other threads have sent; true if there were any.
 bool HandleSentMessages();
 size_t PendingSends();  // sent and not yet taken (tests)
+// Windows other threads may send to: a send to any other handle, or one
+// still waiting when its window goes, is answered 0 at once, as Windows
+// does, instead of waiting for a UI thread that will never run it.
+void NoteWindowCreated(HWND window);
+void NoteWindowDestroyed(HWND window);
 // Wakes the UI thread from its wait (any thread).
 void WakeUiThread();
 // On the UI thread: runs what other threads send until done() holds.

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <set>
 #include <thread>
 
 #include "layer.h"
@@ -40,11 +41,14 @@ struct SentMessage {
 
 // Guards what other threads send and post; the UI thread also waits on
 // uiWake when it has no video to wait in (a message box on another thread).
-std::mutex sentLock;
+// Never destroyed: a thread can still be waiting on them when the process
+// ends, and destroying a condition variable with a waiter blocks for ever.
+std::mutex &sentLock = *new std::mutex;
 std::deque<SentMessage *> sent;
 std::deque<MSG> postedFromOthers;  // moved to the queue when the UI thread looks
-std::condition_variable answered;
-std::condition_variable uiWake;
+std::condition_variable &answered = *new std::condition_variable;
+std::condition_variable &uiWake = *new std::condition_variable;
+std::set<HWND> &liveWindows = *new std::set<HWND>;  // what other threads may send to
 
 void CollectWindows(Window *w, std::vector<Window *> *out) {
   out->push_back(w);
@@ -134,6 +138,28 @@ void WakeUiThread() {
   { std::lock_guard<std::mutex> guard(sentLock); }
   uiWake.notify_all();
   WakeVideoThread();
+}
+
+void NoteWindowCreated(HWND window) {
+  std::lock_guard<std::mutex> guard(sentLock);
+  liveWindows.insert(window);
+}
+
+void NoteWindowDestroyed(HWND window) {
+  {
+    std::lock_guard<std::mutex> guard(sentLock);
+    liveWindows.erase(window);
+    for (auto it = sent.begin(); it != sent.end();) {
+      if ((*it)->window != window) {
+        ++it;
+        continue;
+      }
+      (*it)->result = 0;
+      (*it)->done = true;
+      it = sent.erase(it);
+    }
+  }
+  answered.notify_all();
 }
 
 size_t PendingSends() {
@@ -347,6 +373,7 @@ LRESULT WINAPI SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lPa
   // From another thread: the UI thread runs it while it waits for messages.
   SentMessage sm{window, message, wParam, lParam};
   std::unique_lock<std::mutex> lock(sentLock);
+  if (!liveWindows.count(window)) return 0;
   sent.push_back(&sm);
   lock.unlock();
   WakeUiThread();

@@ -174,6 +174,7 @@ void Forget(HWND hwnd) {
     tops.erase(std::remove(tops.begin(), tops.end(), hwnd), tops.end());
   }
   Windows().erase(hwnd);
+  NoteWindowDestroyed(hwnd);
   DestroySdlWindow(gone);
   if (gone->freeControl) gone->freeControl(gone->control);
   delete gone;
@@ -256,6 +257,7 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
     w->id = (style & WS_CHILD) ? reinterpret_cast<LONG_PTR>(menu) : 0;
     w->rect = MakeRect(x, y, x + width, y + height);
     Windows()[w->handle] = w;
+    NoteWindowCreated(w->handle);
     if (parentWindow) {
       w->parent = parentWindow->handle;
       parentWindow->children.push_back(w->handle);
