@@ -49,9 +49,14 @@ WAIT = 90  # seconds for anything to happen (Wine under load is slow)
 def fail(message):
     print("wine-smoke: FAILED: " + message, file=sys.stderr)
     if os.path.isdir(OUT):
-        # The whole display, for what the check did not foresee.
-        subprocess.run(["import", "-window", "root", os.path.join(OUT, "failure-display.png")],
-                       capture_output=True)
+        # The whole display, for what the check did not foresee, a few
+        # times over two seconds: while a game's window thread runs, its
+        # last stone blinks (500 ms shown, 500 ms hidden), so frames that
+        # never change point to a thread that is stuck.
+        for n in range(5):
+            subprocess.run(["import", "-window", "root", os.path.join(OUT, f"failure-display-{n}.png")],
+                           capture_output=True)
+            time.sleep(0.4)
     sys.exit(1)
 
 
