@@ -30,7 +30,8 @@ int RunThroughMiddle(const int *w) {
 struct ShapeTables {
   uint8_t byWindow[6561];
   bool known[6561];
-  uint8_t byKey[2][65536];
+  // Both colours' shapes of a window side by side: one cache line a lookup.
+  uint8_t byKey[65536][2];
 
   static int Index(const int *w) {
     int idx = 0;
@@ -88,7 +89,7 @@ struct ShapeTables {
           int v = (key >> (2 * k)) & 3;
           w[OFFSETS[k] + 4] = v == 0 ? W_EMPTY : v == colour ? W_OWN : W_BLOCKED;
         }
-        byKey[colour - 1][key] = static_cast<uint8_t>(Classify(w));
+        byKey[key][colour - 1] = static_cast<uint8_t>(Classify(w));
       }
   }
 };
@@ -205,7 +206,7 @@ int Position::Neighbour(int cell, int dir, int offset) { return Geo().neighbour[
 uint64_t StoneKey(int colour, int cell) { return ZKeys().stone[colour][cell]; }
 uint64_t SideKey(int colour) { return ZKeys().side[colour]; }
 
-Position::Position() {
+Position::Position() : log_(new Change[MAX_CHANGES]), frames_(new Frame[MAX_FRAMES]) {
   uint8_t empty[CELLS] = {};
   SetUp(empty);
 }
@@ -219,6 +220,8 @@ void Position::SetUp(const uint8_t *cells) {
   std::memset(count_, 0, sizeof count_);
   key_ = 0;
   stones_ = 0;
+  logSize_ = 0;
+  frameCount_ = 0;
   for (int c = 0; c < CELLS; ++c) {
     for (int colour = 0; colour < 2; ++colour) {
       threat_[colour][c] = PT_NOTHING;
@@ -248,11 +251,14 @@ void Position::Enter(int cell) {
 }
 
 void Position::RefreshLine(int cell, int d) {
-  const ShapeTables &t = *shapeTables;
+  const uint8_t *both = shapeTables->byKey[lineKey_[cell][d]];
   for (int k = 0; k < 2; ++k) {
     uint8_t *s = shape_[k][cell];
-    uint8_t fresh = t.byKey[k][lineKey_[cell][d]];
+    uint8_t fresh = both[k];
     if (fresh == s[d]) continue;
+    if (logging_)
+      log_[logSize_++] = Change{static_cast<int16_t>(cell), static_cast<uint8_t>(k * 4 + d), s[d], threat_[k][cell],
+                                worth_[k][cell]};
     s[d] = fresh;
     int idx = CombinationIndex(s);
     int th = combinations.threat[idx], w = combinations.worth[idx];
@@ -269,7 +275,7 @@ void Position::Refresh(int cell) {
   Leave(cell);
   for (int k = 0; k < 2; ++k) {
     uint8_t *s = shape_[k][cell];
-    for (int d = 0; d < 4; ++d) s[d] = t.byKey[k][lineKey_[cell][d]];
+    for (int d = 0; d < 4; ++d) s[d] = t.byKey[lineKey_[cell][d]][k];
     int idx = CombinationIndex(s);
     threat_[k][cell] = combinations.threat[idx];
     worth_[k][cell] = combinations.worth[idx];
@@ -279,6 +285,8 @@ void Position::Refresh(int cell) {
 
 void Position::Play(int cell, int colour) {
   const Geometry &g = Geo();
+  frames_[frameCount_++] = Frame{cell, logSize_};
+  logging_ = true;
   Leave(cell);
   stone_[cell] = static_cast<uint8_t>(colour);
   ++stones_;
@@ -290,16 +298,45 @@ void Position::Play(int cell, int colour) {
       lineKey_[q][d] = static_cast<uint16_t>(lineKey_[q][d] | (colour << (2 * Slot(-off))));
       if (stone_[q] == 0) RefreshLine(q, d);
     }
-  if (colour == WALL) return;
-  int x = cell % SIZE, y = cell / SIZE;
-  for (int dy = -2; dy <= 2; ++dy)
-    for (int dx = -2; dx <= 2; ++dx) {
-      int nx = x + dx, ny = y + dy;
-      if (nx >= 0 && nx < SIZE && ny >= 0 && ny < SIZE) ++near_[ny * SIZE + nx];
-    }
+  logging_ = false;
+  if (colour != WALL) AddNear(cell, 1);
 }
 
 void Position::Undo(int cell) {
+  if (frameCount_ == 0 || frames_[frameCount_ - 1].cell != cell) {
+    frameCount_ = logSize_ = 0;
+    UndoWorkedOut(cell);
+    return;
+  }
+  const Geometry &g = Geo();
+  int start = frames_[--frameCount_].logStart;
+  int colour = stone_[cell];
+  stone_[cell] = 0;
+  --stones_;
+  key_ ^= ZKeys().stone[colour][cell];
+  for (int d = 0; d < 4; ++d)
+    for (int off = -4; off <= 4; ++off) {
+      int q = g.neighbour[cell][d][off + 4];
+      if (off == 0 || q == NO_CELL) continue;
+      lineKey_[q][d] = static_cast<uint16_t>(lineKey_[q][d] & ~(3 << (2 * Slot(-off))));
+    }
+  while (logSize_ > start) {
+    const Change &ch = log_[--logSize_];
+    int k = ch.colourAndDir >> 2, q = ch.cell;
+    shape_[k][q][ch.colourAndDir & 3] = ch.shape;
+    total_[k] += ch.worth - worth_[k][q];
+    --count_[k][threat_[k][q]];
+    ++count_[k][ch.threat];
+    threat_[k][q] = ch.threat;
+    worth_[k][q] = ch.worth;
+  }
+  // Nothing refreshed the point's own shapes while it was taken, and every
+  // play since has been undone: they are as they were.
+  Enter(cell);
+  if (colour != WALL) AddNear(cell, -1);
+}
+
+void Position::UndoWorkedOut(int cell) {
   const Geometry &g = Geo();
   int colour = stone_[cell];
   stone_[cell] = 0;
@@ -315,12 +352,15 @@ void Position::Undo(int cell) {
   // The point's own lines were not kept up while it was taken.
   Enter(cell);
   Refresh(cell);
-  if (colour == WALL) return;
+  if (colour != WALL) AddNear(cell, -1);
+}
+
+void Position::AddNear(int cell, int delta) {
   int x = cell % SIZE, y = cell / SIZE;
   for (int dy = -2; dy <= 2; ++dy)
     for (int dx = -2; dx <= 2; ++dx) {
       int nx = x + dx, ny = y + dy;
-      if (nx >= 0 && nx < SIZE && ny >= 0 && ny < SIZE) --near_[ny * SIZE + nx];
+      if (nx >= 0 && nx < SIZE && ny >= 0 && ny < SIZE) near_[ny * SIZE + nx] = static_cast<uint8_t>(near_[ny * SIZE + nx] + delta);
     }
 }
 

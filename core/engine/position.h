@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 namespace engine {
 
@@ -88,6 +89,28 @@ class Position {
   static int Neighbour(int cell, int dir, int offset);  // offset -4..4 without 0
 
  private:
+  // Undo puts back what a play changed from a log rather than working the
+  // shapes out again, which took as long as the play itself. Each play is
+  // a frame of changes; an undo out of order falls back to working them out
+  // and forgets the frames below, whose saved values no longer hold.
+  struct Change {
+    int16_t cell;
+    uint8_t colourAndDir;  // colour index * 4 + direction
+    uint8_t shape;
+    uint8_t threat;
+    int16_t worth;
+  };
+  struct Frame {
+    int cell;
+    int logStart;
+  };
+  // There are never more frames than stones on the board.
+  static constexpr int MAX_FRAMES = CELLS;
+  // A play changes at most one shape per colour in each of the 32 lines.
+  static constexpr int MAX_CHANGES = MAX_FRAMES * 64;
+
+  void UndoWorkedOut(int cell);
+  void AddNear(int cell, int delta);
   void Refresh(int cell);
   void RefreshLine(int cell, int dir);
   void Leave(int cell);
@@ -103,6 +126,11 @@ class Position {
   int count_[2][PT_KINDS];
   uint64_t key_;
   int stones_;
+  std::unique_ptr<Change[]> log_;
+  std::unique_ptr<Frame[]> frames_;
+  int logSize_ = 0;
+  int frameCount_ = 0;
+  bool logging_ = false;
 };
 
 // Zobrist keys: one per point and colour, and one for the side to move.

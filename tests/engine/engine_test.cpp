@@ -53,8 +53,10 @@ TEST(EnginePosition, PlayAndUndoKeepEverythingAsAFreshSetUp) {
   for (int step = 0; step < 400; ++step) {
     bool undo = !played.empty() && (gen() % 3 == 0 || played.size() > 60);
     if (undo) {
-      int c = played.back();
-      played.pop_back();
+      // Now and then a stone other than the last one goes.
+      size_t at = gen() % 6 == 0 ? gen() % played.size() : played.size() - 1;
+      int c = played[at];
+      played.erase(played.begin() + static_cast<long>(at));
       p.Undo(c);
       cells[c] = 0;
     } else {
