@@ -285,7 +285,11 @@ void Position::Refresh(int cell) {
 
 void Position::Play(int cell, int colour) {
   const Geometry &g = Geo();
-  frames_[frameCount_++] = Frame{cell, logSize_};
+  Frame &f = frames_[frameCount_++];
+  f.cell = cell;
+  f.logStart = logSize_;
+  std::memcpy(f.total, total_, sizeof total_);
+  std::memcpy(f.count, count_, sizeof count_);
   logging_ = true;
   Leave(cell);
   stone_[cell] = static_cast<uint8_t>(colour);
@@ -309,7 +313,7 @@ void Position::Undo(int cell) {
     return;
   }
   const Geometry &g = Geo();
-  int start = frames_[--frameCount_].logStart;
+  const Frame &f = frames_[--frameCount_];
   int colour = stone_[cell];
   stone_[cell] = 0;
   --stones_;
@@ -320,19 +324,18 @@ void Position::Undo(int cell) {
       if (off == 0 || q == NO_CELL) continue;
       lineKey_[q][d] = static_cast<uint16_t>(lineKey_[q][d] & ~(3 << (2 * Slot(-off))));
     }
-  while (logSize_ > start) {
-    const Change &ch = log_[--logSize_];
+  while (logSize_ > f.logStart) {
+    const Change ch = log_[--logSize_];
     int k = ch.colourAndDir >> 2, q = ch.cell;
     shape_[k][q][ch.colourAndDir & 3] = ch.shape;
-    total_[k] += ch.worth - worth_[k][q];
-    --count_[k][threat_[k][q]];
-    ++count_[k][ch.threat];
     threat_[k][q] = ch.threat;
     worth_[k][q] = ch.worth;
   }
-  // Nothing refreshed the point's own shapes while it was taken, and every
-  // play since has been undone: they are as they were.
-  Enter(cell);
+  // The sums and counts as they were before the play, the point itself
+  // counted again as empty. Nothing refreshed its own shapes while it was
+  // taken, and every play since has been undone: they are as they were.
+  std::memcpy(total_, f.total, sizeof total_);
+  std::memcpy(count_, f.count, sizeof count_);
   if (colour != WALL) AddNear(cell, -1);
 }
 

@@ -103,6 +103,8 @@ class Position {
   struct Frame {
     int cell;
     int logStart;
+    int total[2];
+    int count[2][PT_KINDS];
   };
   // There are never more frames than stones on the board.
   static constexpr int MAX_FRAMES = CELLS;

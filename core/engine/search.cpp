@@ -214,13 +214,18 @@ int Searcher::ThreatMoves(int a, PointThreat least, bool both, int forced, int *
     moves[0] = forced;
     return 1;
   }
+  // The counts say how many points there are to find: the scan stops at
+  // the last (fours are few, and most scans look for nothing else).
+  int total = 0;
+  for (int t = least; t < PT_KINDS; ++t) total += pos_.Count(a, PointThreat(t));
+  if (total == 0) return 0;
   int scores[CELLS], n = 0;
-  for (int c = 0; c < CELLS; ++c)
+  for (int c = 0; c < CELLS && n < total; ++c)
     if (pos_.Empty(c) && pos_.Threat(a, c) >= least) {
       scores[n] = pos_.Threat(a, c) * 4096 + pos_.Worth(a, c) + (both ? pos_.Worth(3 - a, c) / 2 : 0);
       moves[n++] = c;
     }
-  SortByScore(moves, scores, n);
+  if (n > 1) SortByScore(moves, scores, n);
   return n;
 }
 
