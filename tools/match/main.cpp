@@ -20,7 +20,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The engine tests' referee, which shares no code with any brain, judges
@@ -251,6 +254,8 @@ int main(int argc, char **argv) {
   std::vector<Opening> openings = Openings();
   int wins = 0, losses = 0, draws = 0;
   Timing timing[2];  // A, B
+  std::set<std::string> distinct;
+  std::map<std::pair<int, bool>, double> dropped;  // A's points lost by (opening, A black)
   for (int g = 0; g < games; ++g) {
     const Opening &op = openings[static_cast<size_t>((first + g / 2)) % openings.size()];
     bool aBlack = g % 2 == 0;
@@ -258,10 +263,13 @@ int main(int argc, char **argv) {
                          &timing[aBlack ? 1 : 0]);
     int aColour = aBlack ? 1 : 2;
     const char *result = o.winner == 0 ? "draw" : o.winner == aColour ? "A wins" : "B wins";
+    int opening = (first + g / 2) % static_cast<int>(openings.size());
     if (o.winner == 0) ++draws;
     else if (o.winner == aColour) ++wins;
     else ++losses;
-    std::printf("game %3d opening %2d A %s: %s by %s after %d moves\n", g + 1, (first + g / 2) % static_cast<int>(openings.size()),
+    distinct.insert(o.record);
+    if (o.winner != aColour) dropped[{opening, aBlack}] += o.winner == 0 ? 0.5 : 1.0;
+    std::printf("game %3d opening %2d A %s: %s by %s after %d moves\n", g + 1, opening,
                 aBlack ? "black" : "white", result, o.why.c_str(), o.moves);
     if (showMoves) std::printf("  moves:%s\n", o.record.c_str());
     std::fflush(stdout);
@@ -281,6 +289,15 @@ int main(int argc, char **argv) {
                 score >= 1 ? "+inf" : std::to_string(static_cast<int>(Elo(hi))).c_str());
   else
     std::printf("Elo of A over B: %.0f, 95%% interval [%.0f, %.0f]\n", Elo(score), Elo(lo), Elo(hi));
+  // Brains that play the same position the same way replay the same game:
+  // the interval above counts every game as a fresh one, which overstates
+  // what the match shows when few games are distinct.
+  std::printf("distinct games: %zu of %d\n", distinct.size(), n);
+  if (!dropped.empty()) {
+    std::printf("A's points lost by opening:");
+    for (const auto &d : dropped) std::printf(" %d %s %g;", d.first.first, d.first.second ? "black" : "white", d.second);
+    std::printf("\n");
+  }
   for (int k = 0; k < 2; ++k)
     std::printf("%s: %d replies, longest %.0f ms (game %d, move %d), %d late (over %d ms, a loss)\n", k ? "B" : "A",
                 timing[k].replies, timing[k].longest, timing[k].longestGame, timing[k].longestMove, timing[k].late,
