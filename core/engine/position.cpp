@@ -312,18 +312,8 @@ void Position::Undo(int cell) {
     UndoWorkedOut(cell);
     return;
   }
-  const Geometry &g = Geo();
   const Frame &f = frames_[--frameCount_];
-  int colour = stone_[cell];
-  stone_[cell] = 0;
-  --stones_;
-  key_ ^= ZKeys().stone[colour][cell];
-  for (int d = 0; d < 4; ++d)
-    for (int off = -4; off <= 4; ++off) {
-      int q = g.neighbour[cell][d][off + 4];
-      if (off == 0 || q == NO_CELL) continue;
-      lineKey_[q][d] = static_cast<uint16_t>(lineKey_[q][d] & ~(3 << (2 * Slot(-off))));
-    }
+  int colour = Lift(cell, false);
   while (logSize_ > f.logStart) {
     const Change ch = log_[--logSize_];
     int k = ch.colourAndDir >> 2, q = ch.cell;
@@ -340,6 +330,16 @@ void Position::Undo(int cell) {
 }
 
 void Position::UndoWorkedOut(int cell) {
+  int colour = Lift(cell, true);
+  // The point's own lines were not kept up while it was taken.
+  Enter(cell);
+  Refresh(cell);
+  if (colour != WALL) AddNear(cell, -1);
+}
+
+// Takes the stone off the board and out of its neighbours' line windows,
+// working their shapes out again when refresh is set; returns its colour.
+int Position::Lift(int cell, bool refresh) {
   const Geometry &g = Geo();
   int colour = stone_[cell];
   stone_[cell] = 0;
@@ -350,12 +350,9 @@ void Position::UndoWorkedOut(int cell) {
       int q = g.neighbour[cell][d][off + 4];
       if (off == 0 || q == NO_CELL) continue;
       lineKey_[q][d] = static_cast<uint16_t>(lineKey_[q][d] & ~(3 << (2 * Slot(-off))));
-      if (stone_[q] == 0) RefreshLine(q, d);
+      if (refresh && stone_[q] == 0) RefreshLine(q, d);
     }
-  // The point's own lines were not kept up while it was taken.
-  Enter(cell);
-  Refresh(cell);
-  if (colour != WALL) AddNear(cell, -1);
+  return colour;
 }
 
 void Position::AddNear(int cell, int delta) {

@@ -112,6 +112,7 @@ class Position {
   static constexpr int MAX_CHANGES = MAX_FRAMES * 64;
 
   void UndoWorkedOut(int cell);
+  int Lift(int cell, bool refresh);
   void AddNear(int cell, int delta);
   void Refresh(int cell);
   void RefreshLine(int cell, int dir);
