@@ -141,10 +141,15 @@ void Searcher::Uncap() {
 
 int Searcher::Evaluate(int side) const {
   // Every empty point's worth to each side; the side to move gets a tempo.
-  // The opponent's points weigh half as much again as our own: a side that
-  // lets the other's shapes grow loses to a threat sequence beyond its
-  // horizon far more often than one that meets them early misses a win.
-  int score = (2 * pos_.TotalWorth(side) - 3 * pos_.TotalWorth(3 - side)) / 2 + 12;
+  // The searching side's opponent's points weigh twice the searcher's own,
+  // whoever is to move at the leaf: a side that lets the other's shapes
+  // grow loses to a threat sequence beyond its horizon far more often than
+  // one that meets them early misses a win. Weighing the side to move's
+  // opponent instead made the view hopeful at odd depths and fearful at
+  // even ones: a 200 ms search at depth 5 rated as good for white openings
+  // that depth 7 saw lost, and matches as white suffered.
+  int own = pos_.TotalWorth(side), other = pos_.TotalWorth(3 - side);
+  int score = (side == searcher_ ? own - 2 * other : 2 * own - other) + 12;
   // A double three to play, against an opponent without a four to reply
   // with, wins nearly always; the search did not get to prove it.
   if (pos_.Count(side, PT_THREE_THREE) && pos_.FourPoints(3 - side) == 0) score += 1500;
@@ -539,6 +544,12 @@ Result Searcher::Think(const uint8_t *cells, int side, const Limits &limits, con
   pos_.SetUp(cells);
   Result res;
   int s = side, o = 3 - side;
+  // The evaluation leans to the side searching, so what the table learnt
+  // searching for the other side does not hold.
+  if (side != searcher_) {
+    std::memset(static_cast<void *>(table_), 0, tableSize_ * sizeof(Entry));
+    searcher_ = side;
+  }
   auto finish = [&](int move, int score, const char *reason) {
     res.move = move;
     res.score = score;

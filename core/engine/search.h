@@ -121,6 +121,7 @@ class Searcher {
   int killers_[MAX_PLY][2];
   int history_[2][CELLS];
   int lastThreatMove_ = NO_CELL;
+  int searcher_ = 1;  // the side Think plays for
 };
 
 }  // namespace engine

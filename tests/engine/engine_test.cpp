@@ -295,8 +295,8 @@ TEST(EngineSearch, SignatureAtAFixedNodeBudget) {
     moves += referee::Name(r.move) + ":" + std::to_string(r.score) + "/" + std::to_string(r.depth) + " ";
     nodes += r.nodes;
   }
-  EXPECT_EQ(moves, "k10:1004/4 k9:1611/3 h6:1655/2 i6:1332/3 j9:29997/0 g5:29997/0 f3:29997/0 d5:29997/0 ");
-  EXPECT_EQ(nodes, 80002);
+  EXPECT_EQ(moves, "g5:-1152/4 i10:-589/3 h6:-1054/2 i6:-1387/3 j9:29997/0 g5:29997/0 f3:29997/0 d5:29997/0 ");
+  EXPECT_EQ(nodes, 80003);
 }
 
 TEST(EngineSearch, SameBudgetSameSeedSameMove) {
