@@ -141,15 +141,16 @@ void Searcher::Uncap() {
 
 int Searcher::Evaluate(int side) const {
   // Every empty point's worth to each side; the side to move gets a tempo.
-  // The searching side's opponent's points weigh twice the searcher's own,
-  // whoever is to move at the leaf: a side that lets the other's shapes
-  // grow loses to a threat sequence beyond its horizon far more often than
-  // one that meets them early misses a win. Weighing the side to move's
-  // opponent instead made the view hopeful at odd depths and fearful at
-  // even ones: a 200 ms search at depth 5 rated as good for white openings
-  // that depth 7 saw lost, and matches as white suffered.
+  // The searching side's opponent's points weigh two and a half times the
+  // searcher's own, whoever is to move at the leaf: a side that lets the
+  // other's shapes grow loses to a threat sequence beyond its horizon far
+  // more often than one that meets them early misses a win (matches scored
+  // better at 2.5 than at 2 or 1.5). Weighing the side to move's opponent
+  // instead made the view hopeful at odd depths and fearful at even ones:
+  // a 200 ms search at depth 5 rated as good for white openings that depth
+  // 7 saw lost, and matches as white suffered.
   int own = pos_.TotalWorth(side), other = pos_.TotalWorth(3 - side);
-  int score = (side == searcher_ ? own - 2 * other : 2 * own - other) + 12;
+  int score = (side == searcher_ ? 2 * own - 5 * other : 5 * own - 2 * other) / 2 + 12;
   // A double three to play, against an opponent without a four to reply
   // with, wins nearly always; the search did not get to prove it.
   if (pos_.Count(side, PT_THREE_THREE) && pos_.FourPoints(3 - side) == 0) score += 1500;

@@ -295,8 +295,8 @@ TEST(EngineSearch, SignatureAtAFixedNodeBudget) {
     moves += referee::Name(r.move) + ":" + std::to_string(r.score) + "/" + std::to_string(r.depth) + " ";
     nodes += r.nodes;
   }
-  EXPECT_EQ(moves, "g5:-1152/4 i10:-589/3 h6:-1054/2 i6:-1387/3 j9:29997/0 g5:29997/0 f3:29997/0 d5:29997/0 ");
-  EXPECT_EQ(nodes, 80003);
+  EXPECT_EQ(moves, "h11:-1865/4 i10:-1211/3 h6:-1861/2 i6:-2243/3 j9:29997/0 g5:29997/0 f3:29997/0 d5:29997/0 ");
+  EXPECT_EQ(nodes, 80002);
 }
 
 TEST(EngineSearch, SameBudgetSameSeedSameMove) {
