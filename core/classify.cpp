@@ -70,10 +70,10 @@ Shapes Shape(const Side &back, const Side &fwd) {
 
 // Backward and forward steps of the four lines through a point.
 constexpr int kDirections[4][4] = {
-    {0, -1, 0, 1},    // vertical
-    {-1, 0, 1, 0},    // horizontal
-    {1, -1, -1, 1},   // rising diagonal
-    {-1, -1, 1, 1},   // falling diagonal
+    {0, -1, 0, 1},   // vertical
+    {-1, 0, 1, 0},   // horizontal
+    {1, -1, -1, 1},  // rising diagonal
+    {-1, -1, 1, 1},  // falling diagonal
 };
 
 // P is a corner of a 3 x 3 square whose two neighbouring corners and centre
@@ -118,26 +118,46 @@ int ClassifyPoint(int x, int y, int c) {
   };
 
   int result;
-  if (any(&Shapes::five)) result = THREAT_FIVE;
-  else if (any(&Shapes::openFour)) result = THREAT_OPEN_FOUR;
-  else if (pair(&Shapes::anyFour, &Shapes::anyFour)) result = THREAT_DOUBLE_FOUR;
-  else if (pair(&Shapes::anyFour, &Shapes::anyOpenThree)) result = THREAT_FOUR_THREE;
-  else if (pair(&Shapes::anyOpenThree, &Shapes::anyOpenThree)) result = THREAT_DOUBLE_THREE;
-  else if (pair(&Shapes::four, &Shapes::openTwo)) result = THREAT_FOUR_OPEN_TWO;
-  else if (pair(&Shapes::four, &Shapes::three)) result = THREAT_FOUR_CLOSED_THREE;
-  else if (pair(&Shapes::four, &Shapes::openOne)) result = THREAT_FOUR_OPEN_ONE;
-  else if (pair(&Shapes::four, &Shapes::two)) result = THREAT_FOUR_CLOSED_TWO;
-  else if (any(&Shapes::four)) result = THREAT_FOUR;
-  else if (pair(&Shapes::openThree, &Shapes::openTwo)) result = THREAT_OPEN_THREE_OPEN_TWO;
-  else if (pair(&Shapes::openThree, &Shapes::three)) result = THREAT_OPEN_THREE_CLOSED_THREE;
-  else if (pair(&Shapes::openThree, &Shapes::openOne)) result = THREAT_OPEN_THREE_OPEN_ONE;
-  else if (pair(&Shapes::openThree, &Shapes::two)) result = THREAT_OPEN_THREE_CLOSED_TWO;
-  else if (any(&Shapes::openThree)) result = THREAT_OPEN_THREE;
-  else if (any(&Shapes::openTwo)) result = THREAT_OPEN_TWO;
-  else if (any(&Shapes::three)) result = THREAT_CLOSED_THREE;
-  else if (any(&Shapes::two)) result = THREAT_CLOSED_TWO;
-  else if (any(&Shapes::openOne)) result = THREAT_OPEN_ONE;
-  else result = THREAT_NONE;
+  if (any(&Shapes::five))
+    result = THREAT_FIVE;
+  else if (any(&Shapes::openFour))
+    result = THREAT_OPEN_FOUR;
+  else if (pair(&Shapes::anyFour, &Shapes::anyFour))
+    result = THREAT_DOUBLE_FOUR;
+  else if (pair(&Shapes::anyFour, &Shapes::anyOpenThree))
+    result = THREAT_FOUR_THREE;
+  else if (pair(&Shapes::anyOpenThree, &Shapes::anyOpenThree))
+    result = THREAT_DOUBLE_THREE;
+  else if (pair(&Shapes::four, &Shapes::openTwo))
+    result = THREAT_FOUR_OPEN_TWO;
+  else if (pair(&Shapes::four, &Shapes::three))
+    result = THREAT_FOUR_CLOSED_THREE;
+  else if (pair(&Shapes::four, &Shapes::openOne))
+    result = THREAT_FOUR_OPEN_ONE;
+  else if (pair(&Shapes::four, &Shapes::two))
+    result = THREAT_FOUR_CLOSED_TWO;
+  else if (any(&Shapes::four))
+    result = THREAT_FOUR;
+  else if (pair(&Shapes::openThree, &Shapes::openTwo))
+    result = THREAT_OPEN_THREE_OPEN_TWO;
+  else if (pair(&Shapes::openThree, &Shapes::three))
+    result = THREAT_OPEN_THREE_CLOSED_THREE;
+  else if (pair(&Shapes::openThree, &Shapes::openOne))
+    result = THREAT_OPEN_THREE_OPEN_ONE;
+  else if (pair(&Shapes::openThree, &Shapes::two))
+    result = THREAT_OPEN_THREE_CLOSED_TWO;
+  else if (any(&Shapes::openThree))
+    result = THREAT_OPEN_THREE;
+  else if (any(&Shapes::openTwo))
+    result = THREAT_OPEN_TWO;
+  else if (any(&Shapes::three))
+    result = THREAT_CLOSED_THREE;
+  else if (any(&Shapes::two))
+    result = THREAT_CLOSED_TWO;
+  else if (any(&Shapes::openOne))
+    result = THREAT_OPEN_ONE;
+  else
+    result = THREAT_NONE;
 
   // The square corner ranks above the weak shapes only; it never replaces a
   // four or a three.

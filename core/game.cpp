@@ -150,9 +150,7 @@ void OnBoardClick(int px, int py) {
       PlaceStone(x, y);
       CheckGameOver();
       break;
-    case MODE_NETWORK:
-      NetworkSendMove(x, y);
-      break;
+    case MODE_NETWORK: NetworkSendMove(x, y); break;
   }
 }
 
@@ -170,11 +168,7 @@ void RequestUndo() {
       // more than are recorded: after a change of mode the history can be odd.
       for (int i = 0; i < 2 && historyLen > 0; ++i) TakeBackMove();
       break;
-    case MODE_TWO_PLAYERS:
-      TakeBackMove();
-      break;
-    case MODE_NETWORK:
-      NetworkSendUndo();
-      break;
+    case MODE_TWO_PLAYERS: TakeBackMove(); break;
+    case MODE_NETWORK: NetworkSendUndo(); break;
   }
 }

@@ -80,8 +80,7 @@ void ReadPicture(DecodeJob *job) {
   if (colourType == PNG_COLOR_TYPE_PALETTE) png_set_expand(png);
   if (bitDepth < 8) png_set_expand(png);
   if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_expand(png);
-  if (colourType == PNG_COLOR_TYPE_GRAY || colourType == PNG_COLOR_TYPE_GRAY_ALPHA)
-    png_set_gray_to_rgb(png);
+  if (colourType == PNG_COLOR_TYPE_GRAY || colourType == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
   png_color_16p background = nullptr;
   if (png_get_bKGD(png, info, &background))
     png_set_background(png, background, PNG_BACKGROUND_GAMMA_FILE, 1, 1.0);
@@ -97,8 +96,7 @@ void ReadPicture(DecodeJob *job) {
   // width x channels, both held in 16 bits.
   if (bitDepth != 8 || (channels != 3 && channels != 4) || rowBytes != width * channels)
     png_error(png, "Visual PNG: unexpected pixel format");
-  if (rowBytes > MAX_STRIDE || DibStride(width) > MAX_STRIDE)
-    png_error(png, "Visual PNG: picture too wide");
+  if (rowBytes > MAX_STRIDE || DibStride(width) > MAX_STRIDE) png_error(png, "Visual PNG: picture too wide");
   if (height != 0 && rowBytes > SIZE_MAX / height) png_error(png, "Visual PNG: out of memory");
 
   if (*job->image) {
@@ -191,8 +189,7 @@ int PngLoadResource(const char *name, BYTE **image, int *width, int *height, int
   char path[MAX_PATH];
   DWORD dirLength = GetTempPathA(MAX_PATH, directory);
   if (dirLength == 0 || dirLength >= MAX_PATH) return FailDecode(image, width, height, channels);
-  if (GetTempFileNameA(directory, "Tmp", 0, path) == 0)
-    return FailDecode(image, width, height, channels);
+  if (GetTempFileNameA(directory, "Tmp", 0, path) == 0) return FailDecode(image, width, height, channels);
 
   // From here on the temporary file exists: every way out removes it.
   if (!CopyResourceToFile(name, path)) {
@@ -248,8 +245,8 @@ int PngLoadResource(const char *name, BYTE **image, int *width, int *height, int
   return 1;
 }
 
-void CopyImageToDib(BYTE *pixels, int targetWidth, int targetHeight, const BYTE *image,
-                    int imageWidth, int imageHeight, int channels) {
+void CopyImageToDib(BYTE *pixels, int targetWidth, int targetHeight, const BYTE *image, int imageWidth,
+                    int imageHeight, int channels) {
   int xPos = (targetWidth - imageWidth) / 2;
   int yPos = (targetHeight - imageHeight) / 2;
   if (xPos < 0) xPos = 0;
@@ -271,8 +268,8 @@ void CopyImageToDib(BYTE *pixels, int targetWidth, int targetHeight, const BYTE 
   }
 }
 
-int BuildDib(HWND owner, BYTE **dib, BYTE **pixels, int targetWidth, int targetHeight,
-             const BYTE *image, int imageWidth, int imageHeight, int channels) {
+int BuildDib(HWND owner, BYTE **dib, BYTE **pixels, int targetWidth, int targetHeight, const BYTE *image,
+             int imageWidth, int imageHeight, int channels) {
   if (*dib) {
     std::free(*dib);
     *dib = nullptr;
@@ -324,7 +321,6 @@ int BuildDib(HWND owner, BYTE **dib, BYTE **pixels, int targetWidth, int targetH
       std::memset(row + 3 * static_cast<size_t>(right), 127, 3 * static_cast<size_t>(targetWidth - right));
     }
   }
-  if (image)
-    CopyImageToDib(*pixels, targetWidth, targetHeight, image, imageWidth, imageHeight, channels);
+  if (image) CopyImageToDib(*pixels, targetWidth, targetHeight, image, imageWidth, imageHeight, channels);
   return 1;
 }

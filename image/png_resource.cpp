@@ -18,8 +18,7 @@ BYTE *dibPixels = nullptr;
 
 }  // namespace
 
-int LoadPngImage(HWND owner, const char *name, BYTE **image, int *width, int *height,
-                 int *channels) {
+int LoadPngImage(HWND owner, const char *name, BYTE **image, int *width, int *height, int *channels) {
   if (*image) {
     std::free(*image);
     *image = nullptr;
@@ -37,10 +36,9 @@ int LoadPngImage(HWND owner, const char *name, BYTE **image, int *width, int *he
 }
 
 int DrawPngResource(HDC target, const char *name) {
-  if (!LoadPngImage(nullptr, name, &imageBuffer, &imageWidth, &imageHeight, &imageChannels))
-    return 0;
-  BuildDib(nullptr, &dibBlock, &dibPixels, imageWidth, imageHeight, imageBuffer, imageWidth,
-           imageHeight, imageChannels);
+  if (!LoadPngImage(nullptr, name, &imageBuffer, &imageWidth, &imageHeight, &imageChannels)) return 0;
+  BuildDib(nullptr, &dibBlock, &dibPixels, imageWidth, imageHeight, imageBuffer, imageWidth, imageHeight,
+           imageChannels);
   if (dibBlock) {
     SetDIBitsToDevice(target, 0, 0, imageWidth, imageHeight, 0, 0, 0, imageHeight, dibPixels,
                       reinterpret_cast<const BITMAPINFO *>(dibBlock), DIB_RGB_COLORS);

@@ -19,8 +19,7 @@ int DrawPngResource(HDC target, const char *name);
 // Releases the previous image in *image, decodes the named resource with
 // the wait cursor showing, and reports a failure in a message box titled
 // "Info" whose text is the resource name. 1 on success; 0 with *image null.
-int LoadPngImage(HWND owner, const char *name, BYTE **image, int *width, int *height,
-                 int *channels);
+int LoadPngImage(HWND owner, const char *name, BYTE **image, int *width, int *height, int *channels);
 
 // The decoder: the resource's bytes go through a new temporary file that
 // libpng reads back; the result is 8-bit RGB or RGBA rows, top row first,
@@ -32,12 +31,12 @@ int PngLoadResource(const char *name, BYTE **image, int *width, int *height, int
 // targetWidth x targetHeight (mid grey), frees the previous *dib, and
 // copies image into it centred. *pixels points at the first row. 0, with
 // a message box and *dib null, when the block cannot be made.
-int BuildDib(HWND owner, BYTE **dib, BYTE **pixels, int targetWidth, int targetHeight,
-             const BYTE *image, int imageWidth, int imageHeight, int channels);
+int BuildDib(HWND owner, BYTE **dib, BYTE **pixels, int targetWidth, int targetHeight, const BYTE *image,
+             int imageWidth, int imageHeight, int channels);
 
 // Copies RGB or RGBA rows into 24-bit BGR rows, centred; alpha is dropped.
-void CopyImageToDib(BYTE *pixels, int targetWidth, int targetHeight, const BYTE *image,
-                    int imageWidth, int imageHeight, int channels);
+void CopyImageToDib(BYTE *pixels, int targetWidth, int targetHeight, const BYTE *image, int imageWidth,
+                    int imageHeight, int channels);
 
 // libpng's error callback: reports the message on standard error and
 // resumes the decode under way at its recovery point. Never returns.

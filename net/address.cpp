@@ -20,7 +20,8 @@ bool ParseGameAddress(const char *text, int defaultPort, GameAddress *out) {
   if (*text == '[') {
     // "[v6 address]" or "[v6 address]:port": the brackets set the port's
     // colon apart from the address's own.
-    const char *close = static_cast<const char *>(std::memchr(text, ']', static_cast<size_t>(hostEnd - text)));
+    const char *close =
+        static_cast<const char *>(std::memchr(text, ']', static_cast<size_t>(hostEnd - text)));
     if (!close) return false;
     if (close + 1 < fieldEnd && close[1] != ':') return false;
     hostStart = text + 1;

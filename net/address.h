@@ -11,8 +11,8 @@ constexpr int ADDRESS_HOST_SIZE = 200;
 
 struct GameAddress {
   char host[ADDRESS_HOST_SIZE];
-  int port;                        // defaultPort when none is typed
-  char room[ROOM_NAME_MAX + 1];    // empty: no room asked for
+  int port;                      // defaultPort when none is typed
+  char room[ROOM_NAME_MAX + 1];  // empty: no room asked for
 };
 
 // Splits what was typed; blanks around it are ignored. False (and out

@@ -41,7 +41,8 @@ bool NetComm::Connect(const char *name, int connectPort) {
   hints.ai_socktype = SOCK_STREAM;
   addrinfo *found = nullptr;
   // An empty name is this machine, as the other lookups take it.
-  int rc = *name ? getaddrinfo(name, service, &hints, &found) : getaddrinfo("localhost", service, &hints, &found);
+  int rc =
+      *name ? getaddrinfo(name, service, &hints, &found) : getaddrinfo("localhost", service, &hints, &found);
   if (rc != 0 || !found) {
     SetStatus("%d is the error. Make sure '%s' is listed in the hosts file.", rc, name);
     failure = NET_FAIL_RESOLVE;

@@ -241,7 +241,7 @@ class NetComm {
   PacketHandler handler;
   std::atomic<BYTE> active;
 
-  bool started;  // Windows Sockets started
+  bool started;                 // Windows Sockets started
   CRITICAL_SECTION lock;        // peers, rules, the relay run's thread list
   CRITICAL_SECTION statusLock;  // status
   RelayRun *relayRun;
@@ -249,7 +249,7 @@ class NetComm {
   void (*connectionLog)(const char *line);
   std::atomic<NetFailure> failure;
   RelayLimits limits;
-  int droppedCount = 0;               // listed connections that are refused or dropped
-  RelayRoom defaultRoom;              // the endpoint's rules; always there
-  std::vector<RelayRoom *> rooms;     // named rooms with connections
+  int droppedCount = 0;            // listed connections that are refused or dropped
+  RelayRoom defaultRoom;           // the endpoint's rules; always there
+  std::vector<RelayRoom *> rooms;  // named rooms with connections
 };

@@ -36,23 +36,21 @@ void ExplainFailure(NetComm *endpoint, const char *address, int port) {
   const size_t size = sizeof failureText;
   switch (endpoint->LastFailure()) {
     case NET_FAIL_PORT_IN_USE:
-      std::snprintf(failureText, size, "端口 %d 已被占用，无法创建服务器。请关闭占用该端口的程序后再试。", port);
+      std::snprintf(failureText, size, "端口 %d 已被占用，无法创建服务器。请关闭占用该端口的程序后再试。",
+                    port);
       break;
     case NET_FAIL_RESOLVE:
       std::snprintf(failureText, size, "找不到主机 %.100s，请检查输入的主机名或地址。", address);
       break;
     case NET_FAIL_CONNECT:
-      std::snprintf(failureText, size, "无法连接到 %.100s 的端口 %d，请确认对方已开始游戏，并检查防火墙。", address,
-                    port);
+      std::snprintf(failureText, size, "无法连接到 %.100s 的端口 %d，请确认对方已开始游戏，并检查防火墙。",
+                    address, port);
       break;
     case NET_FAIL_BIND:
       std::snprintf(failureText, size, "无法在端口 %d 上创建服务器，请检查网络设置。", port);
       break;
-    case NET_FAIL_SOCKET:
-      std::snprintf(failureText, size, "网络不可用，无法开始网络游戏。");
-      break;
-    default:
-      return;
+    case NET_FAIL_SOCKET: std::snprintf(failureText, size, "网络不可用，无法开始网络游戏。"); break;
+    default: return;
   }
   PostMessage(mainWindow, WM_PANEL_SHOW, reinterpret_cast<WPARAM>(failureText), 0);
 }
@@ -225,7 +223,8 @@ void PlaceReceivedStone(int x, int y) {
 // entries than the packet carries or the board holds) is ignored whole.
 void ApplyHistory(const NetPacket *packet) {
   int count = packet->x;
-  if (count != packet->y || count < 0 || count > PACKET_DATA_SIZE / 2 || historyLen + count > HISTORY_CAPACITY)
+  if (count != packet->y || count < 0 || count > PACKET_DATA_SIZE / 2 ||
+      historyLen + count > HISTORY_CAPACITY)
     return;
   // Every entry is checked on a copy of the board before any is applied, so
   // a bad history leaves the board as it was.
@@ -240,7 +239,9 @@ void ApplyHistory(const NetPacket *packet) {
   for (int i = 0; i < count; ++i) PlaceReceivedStone(entries[2 * i], entries[2 * i + 1]);
 }
 
-bool HasTextEnd(const NetPacket *packet) { return std::memchr(packet->data, '\0', sizeof packet->data) != nullptr; }
+bool HasTextEnd(const NetPacket *packet) {
+  return std::memchr(packet->data, '\0', sizeof packet->data) != nullptr;
+}
 
 }  // namespace
 
@@ -249,15 +250,9 @@ void NetworkStartGame() {
   if (!netConnected && gameMode == MODE_NETWORK && !applyingPacket) {
     bool started = false;
     switch (netRole) {
-      case ROLE_HOST:
-        started = StartHosting();
-        break;
-      case ROLE_GUEST:
-        started = Join(PKT_GUEST_HELLO, "客户成功连接,客户机名称是:%s ");
-        break;
-      case ROLE_WATCHER:
-        started = Join(PKT_WATCHER_HELLO, "观战者连接成功,观战者机器名称是 %s ");
-        break;
+      case ROLE_HOST: started = StartHosting(); break;
+      case ROLE_GUEST: started = Join(PKT_GUEST_HELLO, "客户成功连接,客户机名称是:%s "); break;
+      case ROLE_WATCHER: started = Join(PKT_WATCHER_HELLO, "观战者连接成功,观战者机器名称是 %s "); break;
     }
     if (started) netConnected = 1;
   }
@@ -330,13 +325,13 @@ void ApplyNetPacket(const NetPacket *packet, int) {
       if (HasTextEnd(packet)) ShowReceivedText(packet->data);
       break;
     case PKT_LINK_LOST:
-      if (HasTextEnd(packet)) SendMessage(mainWindow, WM_PANEL_SHOW, reinterpret_cast<WPARAM>(packet->data), 0);
+      if (HasTextEnd(packet))
+        SendMessage(mainWindow, WM_PANEL_SHOW, reinterpret_cast<WPARAM>(packet->data), 0);
       netConnected = 0;
       awaitingEcho = false;
       InvalidateRect(mainWindow, nullptr, FALSE);
       break;
-    default:
-      break;
+    default: break;
   }
   applyingPacket = false;
 }

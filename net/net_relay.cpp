@@ -62,7 +62,8 @@ bool NetComm::ListenIPv4(int listenPort, const char *bindAddress, SOCKET *out) {
   if (bindAddress && *bindAddress) {
     hostent *host = gethostbyname(bindAddress);
     if (!host || host->h_length != 4 || !host->h_addr_list[0]) {
-      SetStatus("%d is the error. Make sure '%s' is listed in the hosts file.", WSAGetLastError(), bindAddress);
+      SetStatus("%d is the error. Make sure '%s' is listed in the hosts file.", WSAGetLastError(),
+                bindAddress);
       failure = NET_FAIL_RESOLVE;
       closesocket(listener);
       return false;
@@ -157,10 +158,11 @@ bool NetComm::Listen(int listenPort, const char *bindAddress) {
   sock = listener;
   relayRun = run;
 
-  run->flushThread =
-      CreateThread(nullptr, RELAY_THREAD_STACK, FlushLoop, new AcceptStart{this, run}, STACK_IS_RESERVATION, nullptr);
+  run->flushThread = CreateThread(nullptr, RELAY_THREAD_STACK, FlushLoop, new AcceptStart{this, run},
+                                  STACK_IS_RESERVATION, nullptr);
   auto *start = new AcceptStart{this, run};
-  run->acceptThread = CreateThread(nullptr, RELAY_THREAD_STACK, AcceptLoop, start, STACK_IS_RESERVATION, nullptr);
+  run->acceptThread =
+      CreateThread(nullptr, RELAY_THREAD_STACK, AcceptLoop, start, STACK_IS_RESERVATION, nullptr);
   if (!run->acceptThread || !run->flushThread) {
     if (!run->acceptThread) delete start;
     MessageBoxA(nullptr, "服务器线程创建错误!!!", WINDOW_TITLE, MB_OK | MB_ICONERROR);
@@ -234,7 +236,8 @@ DWORD WINAPI NetComm::AcceptLoop(LPVOID parameter) {
     // The new reader is given its connection directly, so the next accept
     // cannot overtake the hand-over.
     auto *peerStart = new PeerStart{comm, run, node};
-    HANDLE thread = CreateThread(nullptr, RELAY_THREAD_STACK, PeerLoop, peerStart, STACK_IS_RESERVATION, nullptr);
+    HANDLE thread =
+        CreateThread(nullptr, RELAY_THREAD_STACK, PeerLoop, peerStart, STACK_IS_RESERVATION, nullptr);
     if (thread) {
       // Forget the handles of readers that have ended, so a long-running
       // relay does not collect them; looked over only when their number has
@@ -367,7 +370,8 @@ void NetComm::DrainConnection(RelayRun *run, ListNode *node, PacketAssembler *as
   }
 }
 
-bool NetComm::HandleBytes(RelayRun *, ListNode *node, PacketAssembler *assembler, const BYTE *bytes, int length) {
+bool NetComm::HandleBytes(RelayRun *, ListNode *node, PacketAssembler *assembler, const BYTE *bytes,
+                          int length) {
   int used = 0;
   while (used < length) {
     used += assembler->Feed(bytes + used, length - used);

@@ -84,8 +84,7 @@ AdmitDecision AdmitPacket(RelayState *state, NetPacket *packet, SOCKET connectio
       }
       return Decide(ADMIT_FORWARD);
 
-    case PKT_TEXT:
-      return Decide(ADMIT_FORWARD);
+    case PKT_TEXT: return Decide(ADMIT_FORWARD);
 
     case PKT_GAME_OVER:
       // Only the host's client ends games; from anyone else this would let a
@@ -93,8 +92,7 @@ AdmitDecision AdmitPacket(RelayState *state, NetPacket *packet, SOCKET connectio
       if (connection != NO_CONNECTION && connection == state->hostSocket) ClearRelayMoves(state);
       return Decide(ADMIT_DROP);
 
-    default:
-      return Decide(ADMIT_DROP);
+    default: return Decide(ADMIT_DROP);
   }
 }
 

@@ -63,7 +63,7 @@ void PutDword(std::vector<uint8_t> &b, uint32_t v) {
 // Splits the script into lines of tokens, without comments. Strings keep
 // their quotes so that a quoted name is told from a bare one.
 std::vector<std::pair<int, std::vector<std::string>>> Tokenize(const std::string &text,
-                                                                const std::string &script) {
+                                                               const std::string &script) {
   std::vector<std::pair<int, std::vector<std::string>>> lines;
   std::vector<std::string> tokens;
   int line = 1;
@@ -224,8 +224,7 @@ int main(int argc, char **argv) {
       language = (sub << 10) | primary;
       continue;
     }
-    if (tokens.size() != 3 || tokens[2].front() != '"')
-      Fail(where, "expected: name type \"file\"");
+    if (tokens.size() != 3 || tokens[2].front() != '"') Fail(where, "expected: name type \"file\"");
     std::string name = Id(tokens[0], where);
     std::string file = tokens[2].substr(1, tokens[2].size() - 2);
     if (file.empty() || file.find('\\') != std::string::npos) Fail(where, "bad file name");
@@ -261,8 +260,7 @@ int main(int argc, char **argv) {
     if (!p.file.empty()) {
       std::string quoted = CString(p.file);
       quoted = quoted.substr(1, quoted.size() - 2);
-      asmText << "    \".incbin \\\"" << quoted << "\\\", " << p.offset << ", " << p.length
-              << "\\n\"\n";
+      asmText << "    \".incbin \\\"" << quoted << "\\\", " << p.offset << ", " << p.length << "\\n\"\n";
     }
     // A NUL after every resource: harmless, and a text resource read as a
     // C string stops there.

@@ -32,7 +32,8 @@ int FindLineThrough(const BYTE *b, int x, int y, BYTE (*out)[2]) {
   for (const auto &d : directions) {
     // Back to the line's first stone, then forward over all of it.
     int sx = x, sy = y;
-    while (Inside(sx - d[0], sy - d[1]) && b[(sy - d[1]) * BOARD_SIZE + sx - d[0]] == colour) sx -= d[0], sy -= d[1];
+    while (Inside(sx - d[0], sy - d[1]) && b[(sy - d[1]) * BOARD_SIZE + sx - d[0]] == colour)
+      sx -= d[0], sy -= d[1];
     int n = 0;
     for (int cx = sx, cy = sy; Inside(cx, cy) && b[cy * BOARD_SIZE + cx] == colour; cx += d[0], cy += d[1]) {
       out[n][0] = static_cast<BYTE>(cx);

@@ -15,8 +15,8 @@ struct FinishedGame {
   bool kept = false;     // the end is still to be shown
   bool network = false;  // ended in network mode, where the next game starts at once
   BYTE board[BOARD_CELLS] = {};
-  int winner = 0;        // 1 or 2; 0 for a full board
-  int lineLength = 0;    // the stones of the winning line, in order along it
+  int winner = 0;      // 1 or 2; 0 for a full board
+  int lineLength = 0;  // the stones of the winning line, in order along it
   BYTE line[LONGEST_LINE][2] = {};
 };
 

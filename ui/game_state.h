@@ -56,14 +56,14 @@ inline const char *PieceColourName(int picture) { return pieceColourNames[(pictu
 
 extern HWND mainWindow;
 extern HINSTANCE appInstance;
-extern int screen;      // Screen
-extern int gameMode;    // GameMode
+extern int screen;    // Screen
+extern int gameMode;  // GameMode
 extern Difficulty difficulty;
-extern int netRole;     // NetRole
-extern int piece1;      // stone picture of player 1, 1..16
-extern int piece2;      // stone picture of player 2, 1..16
+extern int netRole;  // NetRole
+extern int piece1;   // stone picture of player 1, 1..16
+extern int piece2;   // stone picture of player 2, 1..16
 extern int currentPlayer;
-extern BYTE board[BOARD_CELLS];  // cell y * 15 + x: 0 empty, else the player
+extern BYTE board[BOARD_CELLS];            // cell y * 15 + x: 0 empty, else the player
 extern BYTE history[HISTORY_CAPACITY][2];  // (column, row) in playing order
 extern int historyLen;
 extern BYTE netConnected;

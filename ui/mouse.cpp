@@ -169,8 +169,9 @@ char *AddressBoxText() { return netRole == ROLE_HOST ? relayAddress : hostAddres
 void CreateAddressBox() {
   // A dotted address or a host name is often wider than the box: the text
   // scrolls sideways, and the box takes no more than hostAddress keeps.
-  addressBox = CreateWindowExA(0, "EDIT", AddressBoxText(), WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, ADDRESS_X,
-                               ADDRESS_Y, ADDRESS_WIDTH, ADDRESS_HEIGHT, mainWindow, nullptr, appInstance, nullptr);
+  addressBox =
+      CreateWindowExA(0, "EDIT", AddressBoxText(), WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, ADDRESS_X,
+                      ADDRESS_Y, ADDRESS_WIDTH, ADDRESS_HEIGHT, mainWindow, nullptr, appInstance, nullptr);
   if (addressBox != nullptr) SendMessageA(addressBox, EM_LIMITTEXT, TEXT_SIZE - 1, 0);
 }
 

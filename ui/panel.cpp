@@ -187,17 +187,10 @@ bool HidePanel() {
 
 LRESULT CALLBACK PanelProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case WM_CREATE:
-      OnPanelCreate(window);
-      return 0;
-    case WM_DESTROY:
-      OnPanelDestroy();
-      return 0;
-    case WM_PAINT:
-      OnPanelPaint(window);
-      return 0;
-    case WM_ERASEBKGND:
-      return 0;
+    case WM_CREATE: OnPanelCreate(window); return 0;
+    case WM_DESTROY: OnPanelDestroy(); return 0;
+    case WM_PAINT: OnPanelPaint(window); return 0;
+    case WM_ERASEBKGND: return 0;
     case WM_CTLCOLOREDIT:
     case WM_CTLCOLORSTATIC:
       return OnPanelColour(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));

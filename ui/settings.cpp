@@ -110,7 +110,8 @@ bool ParseSettings(const std::string &text, Settings *out) {
 
 std::string GameFolder() {
   char base[MAX_PATH];
-  if (!SUCCEEDED(SHGetFolderPathA(nullptr, CSIDL_APPDATA | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT, base)))
+  if (!SUCCEEDED(
+          SHGetFolderPathA(nullptr, CSIDL_APPDATA | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT, base)))
     return std::string();
   std::string folder = std::string(base) + "/gomoku";
   std::error_code error;

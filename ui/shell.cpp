@@ -124,9 +124,7 @@ void OnHoverTimer(HWND window) {
 
 void OnTimer(HWND window, WPARAM id) {
   switch (id) {
-    case TIMER_HOVER:
-      OnHoverTimer(window);
-      break;
+    case TIMER_HOVER: OnHoverTimer(window); break;
     case TIMER_PANEL:
       SendMessageA(window, WM_PANEL_HIDE, 0, 0);
       KillTimer(window, TIMER_PANEL);
@@ -136,12 +134,8 @@ void OnTimer(HWND window, WPARAM id) {
       InvalidateCell(lastMoveX, lastMoveY);
       UpdateWindow(window);
       break;
-    case TIMER_TICKER:
-      OnTickerTimer();
-      break;
-    case TIMER_HOST_SEARCH:
-      OnHostSearchTimer();
-      break;
+    case TIMER_TICKER: OnTickerTimer(); break;
+    case TIMER_HOST_SEARCH: OnHostSearchTimer(); break;
     case TIMER_SCROLL: {
       if (++helpScroll > HELP_SCROLL_MAX) helpScroll = 0;
       InvalidateRect(window, &HELP_VIEW, FALSE);
@@ -163,9 +157,7 @@ void OnShortcutKey(HWND window, WPARAM key) {
   bool control = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
   bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
   switch (key) {
-    case VK_ESCAPE:
-      LeaveOptionsOrHelp(window);
-      break;
+    case VK_ESCAPE: LeaveOptionsOrHelp(window); break;
     case VK_F2:  // Start
       if (screen == SCREEN_BOARD && !control && !shift) {
         SendMessageA(window, WM_COMMAND, CMD_START, 0);
@@ -266,36 +258,22 @@ bool CreateMainWindow(HINSTANCE instance, int showCommand) {
 
 LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case WM_CREATE:
-      OnCreate(window);
-      return 0;
+    case WM_CREATE: OnCreate(window); return 0;
     case WM_COMMAND:
       OnCommand(window, wParam);
       RefreshFinishedGame();
       return 0;
-    case WM_TIMER:
-      OnTimer(window, wParam);
-      return 0;
+    case WM_TIMER: OnTimer(window, wParam); return 0;
     case WM_KEYDOWN:
       OnKeyDown(window, wParam);
       RefreshFinishedGame();
       return 0;
-    case WM_MOUSEWHEEL:
-      OnMouseWheel(window, wParam);
-      return 0;
-    case WM_CTLCOLOREDIT:
-      return OnAddressColour(reinterpret_cast<HDC>(wParam));
-    case WM_PAINT:
-      OnPaint(window);
-      return 0;
-    case WM_ERASEBKGND:
-      return 0;
-    case WM_CLOSE:
-      DestroyWindow(window);
-      return 0;
-    case WM_DESTROY:
-      OnDestroy(window);
-      return 0;
+    case WM_MOUSEWHEEL: OnMouseWheel(window, wParam); return 0;
+    case WM_CTLCOLOREDIT: return OnAddressColour(reinterpret_cast<HDC>(wParam));
+    case WM_PAINT: OnPaint(window); return 0;
+    case WM_ERASEBKGND: return 0;
+    case WM_CLOSE: DestroyWindow(window); return 0;
+    case WM_DESTROY: OnDestroy(window); return 0;
     case WM_MOUSEMOVE:
       hoverDirty = 1;
       UpdateHover(window);
@@ -306,8 +284,7 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
       SetFocus(window);
       RefreshFinishedGame();
       return 0;
-    default:
-      break;
+    default: break;
   }
   if (message == WM_PANEL_SHOW) {
     ShowPanel(reinterpret_cast<const char *>(wParam));

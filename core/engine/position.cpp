@@ -155,7 +155,10 @@ PointThreat CombineSlow(const uint8_t *s) {
   int five = 0, open4 = 0, four = 0, open3 = 0, two = 0, weak2 = 0, one = 0;
   for (int d = 0; d < 4; ++d) switch (s[d]) {
       case LINE_FIVE: ++five; break;
-      case LINE_OPEN_FOUR: ++open4; ++four; break;
+      case LINE_OPEN_FOUR:
+        ++open4;
+        ++four;
+        break;
       case LINE_FOUR: ++four; break;
       case LINE_OPEN_THREE: ++open3; break;
       case LINE_THREE:
@@ -184,8 +187,8 @@ struct Combinations {
     for (int i = 0; i < 6561; ++i) {
       uint8_t s[4] = {uint8_t(i / 729), uint8_t(i / 81 % 9), uint8_t(i / 9 % 9), uint8_t(i % 9)};
       threat[i] = CombineSlow(s);
-      worth[i] = static_cast<int16_t>(SHAPE_WORTH[s[0]] + SHAPE_WORTH[s[1]] + SHAPE_WORTH[s[2]] + SHAPE_WORTH[s[3]] +
-                                      PT_BONUS[threat[i]]);
+      worth[i] = static_cast<int16_t>(SHAPE_WORTH[s[0]] + SHAPE_WORTH[s[1]] + SHAPE_WORTH[s[2]] +
+                                      SHAPE_WORTH[s[3]] + PT_BONUS[threat[i]]);
     }
   }
 };
@@ -257,8 +260,8 @@ void Position::RefreshLine(int cell, int d) {
     uint8_t fresh = both[k];
     if (fresh == s[d]) continue;
     if (logging_)
-      log_[logSize_++] = Change{static_cast<int16_t>(cell), static_cast<uint8_t>(k * 4 + d), s[d], threat_[k][cell],
-                                worth_[k][cell]};
+      log_[logSize_++] = Change{static_cast<int16_t>(cell), static_cast<uint8_t>(k * 4 + d), s[d],
+                                threat_[k][cell], worth_[k][cell]};
     s[d] = fresh;
     int idx = CombinationIndex(s);
     int th = combinations.threat[idx], w = combinations.worth[idx];
@@ -360,7 +363,8 @@ void Position::AddNear(int cell, int delta) {
   for (int dy = -2; dy <= 2; ++dy)
     for (int dx = -2; dx <= 2; ++dx) {
       int nx = x + dx, ny = y + dy;
-      if (nx >= 0 && nx < SIZE && ny >= 0 && ny < SIZE) near_[ny * SIZE + nx] = static_cast<uint8_t>(near_[ny * SIZE + nx] + delta);
+      if (nx >= 0 && nx < SIZE && ny >= 0 && ny < SIZE)
+        near_[ny * SIZE + nx] = static_cast<uint8_t>(near_[ny * SIZE + nx] + delta);
     }
 }
 

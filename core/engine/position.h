@@ -38,15 +38,15 @@ enum LineShape : uint8_t {
 // first in meaning (larger value).
 enum PointThreat : uint8_t {
   PT_NOTHING,
-  PT_SOME_ONE,     // a single stone with room
-  PT_SOME_TWO,     // a closed two
-  PT_TWO,          // an open two or a closed three
-  PT_TWO_TWO,      // two of the above in different lines
-  PT_THREE,        // an open three
-  PT_THREE_THREE,  // two open threes
-  PT_FOUR_ONLY,    // a four and nothing that wins with it
-  PT_FOUR_THREE,   // a four and an open three
-  PT_WINNING_FOUR, // an open four or two fours: wins unless the opponent has a four
+  PT_SOME_ONE,      // a single stone with room
+  PT_SOME_TWO,      // a closed two
+  PT_TWO,           // an open two or a closed three
+  PT_TWO_TWO,       // two of the above in different lines
+  PT_THREE,         // an open three
+  PT_THREE_THREE,   // two open threes
+  PT_FOUR_ONLY,     // a four and nothing that wins with it
+  PT_FOUR_THREE,    // a four and an open three
+  PT_WINNING_FOUR,  // an open four or two fours: wins unless the opponent has a four
   PT_MAKES_FIVE,
   PT_KINDS
 };
@@ -78,8 +78,8 @@ class Position {
   int Count(int colour, PointThreat t) const { return count_[colour - 1][t]; }
   // Empty points where colour would make at least a four.
   int FourPoints(int colour) const {
-    return Count(colour, PT_FOUR_ONLY) + Count(colour, PT_FOUR_THREE) +
-           Count(colour, PT_WINNING_FOUR) + Count(colour, PT_MAKES_FIVE);
+    return Count(colour, PT_FOUR_ONLY) + Count(colour, PT_FOUR_THREE) + Count(colour, PT_WINNING_FOUR) +
+           Count(colour, PT_MAKES_FIVE);
   }
   // The first empty point (in board order) where colour makes five, or NO_CELL.
   int FivePoint(int colour) const;

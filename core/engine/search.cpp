@@ -206,7 +206,8 @@ int Searcher::ThreatKnown(const ThreatEntry &e, uint64_t key, int depth) {
 void Searcher::ThreatStore(ThreatEntry *e, uint64_t key, int depth, int plies, int move) {
   if (plies) {
     lastThreatMove_ = move;
-    *e = ThreatEntry{key, static_cast<int16_t>(plies), static_cast<int16_t>(move), static_cast<int8_t>(depth)};
+    *e =
+        ThreatEntry{key, static_cast<int16_t>(plies), static_cast<int16_t>(move), static_cast<int8_t>(depth)};
   } else if (!Out()) {
     *e = ThreatEntry{key, 0, NO_CELL, static_cast<int8_t>(depth)};
   }
@@ -333,7 +334,8 @@ int Searcher::VctDefend(int a, int depth) {
 
   int moves[CELLS], n = 0;
   for (int c = 0; c < CELLS; ++c)
-    if (pos_.Empty(c) && (pos_.Threat(a, c) >= PT_FOUR_ONLY || pos_.Threat(d, c) >= PT_FOUR_ONLY)) moves[n++] = c;
+    if (pos_.Empty(c) && (pos_.Threat(a, c) >= PT_FOUR_ONLY || pos_.Threat(d, c) >= PT_FOUR_ONLY))
+      moves[n++] = c;
   // Strongest defences first: they refute soonest.
   std::sort(moves, moves + n, [&](int x, int y) {
     int sx = pos_.Threat(a, x) * 64 + pos_.Threat(d, x), sy = pos_.Threat(a, y) * 64 + pos_.Threat(d, y);
@@ -431,9 +433,12 @@ int Searcher::Generate(int side, int forced, int ttMove, int ply, int *moves, bo
       continue;
     }
     int s = OrderScore(side, c);
-    if (c == ttMove) s += 1 << 24;
-    else if (c == killers_[ply][0]) s += 1 << 20;
-    else if (c == killers_[ply][1]) s += 1 << 19;
+    if (c == ttMove)
+      s += 1 << 24;
+    else if (c == killers_[ply][0])
+      s += 1 << 20;
+    else if (c == killers_[ply][1])
+      s += 1 << 19;
     scores[n] = s;
     moves[n++] = c;
   }
@@ -484,8 +489,7 @@ int Searcher::Search(int depth, int alpha, int beta, int ply, int s) {
   // Past the nominal depth only forced answers go on: a four to stop, or
   // an open three (or worse) to meet while no four of our own is at hand.
   bool threatened = pos_.Count(o, PT_WINNING_FOUR) > 0;
-  if (depth <= 0 && forced == NO_CELL &&
-      (!threatened || depth < -EXTENSION_PLIES || ply >= MAX_PLY - 4))
+  if (depth <= 0 && forced == NO_CELL && (!threatened || depth < -EXTENSION_PLIES || ply >= MAX_PLY - 4))
     return Evaluate(s);
   // Inside it, the opponent's continuous fours, were it to move, leave only
   // the moves that touch their line (or are fours of our own) worth a look.
@@ -510,7 +514,10 @@ int Searcher::Search(int depth, int alpha, int beta, int ply, int s) {
     if (i == 0) {
       score = -Search(next, -beta, -alpha, ply + 1, o);
     } else {
-      int r = (depth >= 3 && i >= 4 && forced == NO_CELL && !threatened && pos_.Count(s, PT_WINNING_FOUR) == 0) ? 1 : 0;
+      int r =
+          (depth >= 3 && i >= 4 && forced == NO_CELL && !threatened && pos_.Count(s, PT_WINNING_FOUR) == 0)
+              ? 1
+              : 0;
       if (r && i >= 12) ++r;
       score = -Search(next - r, -alpha - 1, -alpha, ply + 1, o);
       if (score > alpha && (r || score < beta)) score = -Search(next, -beta, -alpha, ply + 1, o);
@@ -535,12 +542,17 @@ int Searcher::Search(int depth, int alpha, int beta, int ply, int s) {
   }
   uint8_t bound = best >= beta ? BOUND_LOWER : best > origAlpha ? BOUND_EXACT : BOUND_UPPER;
   if (e.key != key || depth >= e.depth || e.age != age_)
-    e = Entry{key, static_cast<int16_t>(ToTable(best, ply)), static_cast<int16_t>(bestMove),
-              static_cast<int8_t>(std::max(-100, std::min(100, depth))), bound, age_};
+    e = Entry{key,
+              static_cast<int16_t>(ToTable(best, ply)),
+              static_cast<int16_t>(bestMove),
+              static_cast<int8_t>(std::max(-100, std::min(100, depth))),
+              bound,
+              age_};
   return best;
 }
 
-Result Searcher::Think(const uint8_t *cells, int side, const Limits &limits, const std::atomic<bool> *cancel) {
+Result Searcher::Think(const uint8_t *cells, int side, const Limits &limits,
+                       const std::atomic<bool> *cancel) {
   Begin(limits, cancel);
   pos_.SetUp(cells);
   Result res;
@@ -589,7 +601,9 @@ Result Searcher::Think(const uint8_t *cells, int side, const Limits &limits, con
   // Without any budget (a search to a set depth) the threat searches still
   // get a bound of their own, so they cannot run on for ever.
   auto share = [&](double part, long long &n, double &ms) {
-    n = budget ? static_cast<long long>(budget * part) + 1 : millis ? 0 : static_cast<long long>(2000000 * part);
+    n = budget   ? static_cast<long long>(budget * part) + 1
+        : millis ? 0
+                 : static_cast<long long>(2000000 * part);
     ms = millis ? millis * part : 0;
   };
   long long capN;
@@ -675,7 +689,8 @@ Result Searcher::Think(const uint8_t *cells, int side, const Limits &limits, con
   // The seed orders moves of equal standing differently.
   if (limits.seed) {
     int scores[CELLS];
-    for (int i = 0; i < n; ++i) scores[i] = OrderScore(s, moves[i]) * 16 + static_cast<int>(Jitter(limits.seed, moves[i]) & 15);
+    for (int i = 0; i < n; ++i)
+      scores[i] = OrderScore(s, moves[i]) * 16 + static_cast<int>(Jitter(limits.seed, moves[i]) & 15);
     for (int i = 1; i < n; ++i)
       for (int j = i; j > 0 && scores[j] > scores[j - 1]; --j) {
         std::swap(scores[j], scores[j - 1]);

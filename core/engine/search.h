@@ -50,7 +50,8 @@ class Searcher {
   // The move for side (1 or 2) on cells (0 empty, 1 and 2 stones, WALL).
   // Needs an empty point and no five on the board. cancel, when set by
   // another thread, ends the search at once with the best move so far.
-  Result Think(const uint8_t *cells, int side, const Limits &limits, const std::atomic<bool> *cancel = nullptr);
+  Result Think(const uint8_t *cells, int side, const Limits &limits,
+               const std::atomic<bool> *cancel = nullptr);
 
   // The threat searches alone, for tests and the bench: the first move of a
   // win by continuous fours (VCF) or continuous threats (VCT) for attacker,

@@ -20,8 +20,8 @@ TEST(GameState, ColourNamesAreGbk) {
   // The names are stored as GBK, two bytes each: 黑 is 0xBA 0xDA, 白 0xB0 0xD7.
   EXPECT_STREQ(PieceColourName(15), "\xBA\xDA");
   EXPECT_STREQ(PieceColourName(16), "\xB0\xD7");
-  EXPECT_STREQ(PieceColourName(3), PieceColourName(11));   // 绿
-  EXPECT_STRNE(PieceColourName(8), PieceColourName(9));    // 白 and 蓝
+  EXPECT_STREQ(PieceColourName(3), PieceColourName(11));  // 绿
+  EXPECT_STRNE(PieceColourName(8), PieceColourName(9));   // 白 and 蓝
   EXPECT_STREQ(PieceColourName(2), "黄");
 }
 

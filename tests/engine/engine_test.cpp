@@ -35,7 +35,8 @@ void ExpectSameAsFresh(const Position &p, const uint8_t *cells, const std::strin
   ASSERT_EQ(p.Key(), fresh.Key()) << where;
   for (int colour = 1; colour <= 2; ++colour) {
     ASSERT_EQ(p.TotalWorth(colour), fresh.TotalWorth(colour)) << where;
-    for (int t = 0; t < PT_KINDS; ++t) ASSERT_EQ(p.Count(colour, PointThreat(t)), fresh.Count(colour, PointThreat(t))) << where;
+    for (int t = 0; t < PT_KINDS; ++t)
+      ASSERT_EQ(p.Count(colour, PointThreat(t)), fresh.Count(colour, PointThreat(t))) << where;
     for (int c = 0; c < CELLS; ++c) {
       ASSERT_EQ(p.Near(c), fresh.Near(c)) << where << " cell " << c;
       if (!p.Empty(c)) continue;
@@ -84,23 +85,18 @@ TEST(EnginePosition, LineShapesOfOneRow) {
     const char *row;
     LineShape shape;
   } cases[] = {
-      {"...XXXX.XXXX...", LINE_FIVE},        // overline counts: free-style
-      {"....XXX.X......", LINE_FIVE},
-      {".....XX........", LINE_OPEN_THREE},
-      {"....OXX........", LINE_THREE},
-      {"....XX.........", LINE_OPEN_THREE},  // split: .XX.*.
-      {"....OX..X......", LINE_THREE},       // split, blocked: OX.*X can only become a four
-      {"......X........", LINE_OPEN_TWO},
-      {"....OXX...O....", LINE_THREE},
-      {".....OX........", LINE_TWO},         // closed: can become a closed three at best
-      {"....X.X.X......", LINE_FOUR},        // X.X*X: one point makes five
-      {"....XXX........", LINE_OPEN_FOUR},
-      {"...OXXX........", LINE_FOUR},
-      {"...X.XX.X......", LINE_OPEN_FOUR},   // X.X*.X: two points make five
-      {"...OXXX..O.....", LINE_FOUR},        // OXXX*.O
-      {"....OXX.O......", LINE_NONE},        // OXX*.O: no room for five
-      {"...............", LINE_ONE},
-      {"......O..O.....", LINE_NONE},
+      {"...XXXX.XXXX...", LINE_FIVE},  // overline counts: free-style
+      {"....XXX.X......", LINE_FIVE},      {".....XX........", LINE_OPEN_THREE},
+      {"....OXX........", LINE_THREE},     {"....XX.........", LINE_OPEN_THREE},  // split: .XX.*.
+      {"....OX..X......", LINE_THREE},  // split, blocked: OX.*X can only become a four
+      {"......X........", LINE_OPEN_TWO},  {"....OXX...O....", LINE_THREE},
+      {".....OX........", LINE_TWO},   // closed: can become a closed three at best
+      {"....X.X.X......", LINE_FOUR},  // X.X*X: one point makes five
+      {"....XXX........", LINE_OPEN_FOUR}, {"...OXXX........", LINE_FOUR},
+      {"...X.XX.X......", LINE_OPEN_FOUR},  // X.X*.X: two points make five
+      {"...OXXX..O.....", LINE_FOUR},       // OXXX*.O
+      {"....OXX.O......", LINE_NONE},       // OXX*.O: no room for five
+      {"...............", LINE_ONE},       {"......O..O.....", LINE_NONE},
   };
   for (const Case &c : cases) {
     uint8_t cells[CELLS] = {};
@@ -115,7 +111,8 @@ TEST(EnginePosition, LineShapesOfOneRow) {
 TEST(EnginePosition, ShapesAtTheEdgeAndAlongDiagonals) {
   // Diagonal a1-e5 (down-right): X at b2, c3, d4; e5 empty. The edge closes
   // the line behind a1.
-  referee::Board b = referee::Parse({"...............", ".X.............", "..X............", "...X..........."});
+  referee::Board b =
+      referee::Parse({"...............", ".X.............", "..X............", "...X..........."});
   Position p;
   p.SetUp(b.data());
   EXPECT_EQ(p.Shape(1, Cell("e5"), 2), LINE_OPEN_FOUR);  // fives at a1 and f6
@@ -148,7 +145,8 @@ void ExpectVcfPlayOut(const Tactic &t, referee::Board b, long long nodes) {
     if (referee::MakesFive(b, r.move, a)) return;
     b[r.move] = static_cast<uint8_t>(a);
     std::vector<int> fives = referee::FivePoints(b, a);
-    ASSERT_FALSE(fives.empty()) << t.name << ": " << referee::Name(r.move) << " at step " << step << " is no four";
+    ASSERT_FALSE(fives.empty()) << t.name << ": " << referee::Name(r.move) << " at step " << step
+                                << " is no four";
     if (fives.size() >= 2) return;  // two fives to stop: won
     ASSERT_TRUE(referee::FivePoints(b, d).empty()) << t.name << ": the defender has a five";
     b[fives[0]] = static_cast<uint8_t>(d);
@@ -190,15 +188,12 @@ TEST(EngineTactics, SuiteAtAFixedNodeBudget) {
         Limits lim;
         lim.nodes = TACTIC_NODES;
         Result r = s.Think(b.data(), t.side, lim);
-        EXPECT_TRUE(Listed(t.answers, r.move)) << t.name << " played " << referee::Name(r.move) << ", wanted " << t.answers;
+        EXPECT_TRUE(Listed(t.answers, r.move))
+            << t.name << " played " << referee::Name(r.move) << ", wanted " << t.answers;
         break;
       }
-      case TACTIC_VCF:
-        ExpectVcfPlayOut(t, b, TACTIC_NODES);
-        break;
-      case TACTIC_VCT:
-        ExpectVctPlayOut(t, b, TACTIC_NODES);
-        break;
+      case TACTIC_VCF: ExpectVcfPlayOut(t, b, TACTIC_NODES); break;
+      case TACTIC_VCT: ExpectVctPlayOut(t, b, TACTIC_NODES); break;
     }
   }
 }
@@ -274,7 +269,8 @@ std::vector<referee::Board> SignaturePositions() {
       b[y * 15 + x] = static_cast<uint8_t>(1 + placed % 2);
       ++placed;
     }
-    if (!referee::HasFive(b) && referee::FivePoints(b, 1).empty() && referee::FivePoints(b, 2).empty()) out.push_back(b);
+    if (!referee::HasFive(b) && referee::FivePoints(b, 1).empty() && referee::FivePoints(b, 2).empty())
+      out.push_back(b);
   }
   return out;
 }
@@ -295,7 +291,8 @@ TEST(EngineSearch, SignatureAtAFixedNodeBudget) {
     moves += referee::Name(r.move) + ":" + std::to_string(r.score) + "/" + std::to_string(r.depth) + " ";
     nodes += r.nodes;
   }
-  EXPECT_EQ(moves, "h11:-1865/4 i10:-1211/3 h6:-1861/2 i6:-2243/3 j9:29997/0 g5:29997/0 f3:29997/0 d5:29997/0 ");
+  EXPECT_EQ(moves,
+            "h11:-1865/4 i10:-1211/3 h6:-1861/2 i6:-2243/3 j9:29997/0 g5:29997/0 f3:29997/0 d5:29997/0 ");
   EXPECT_EQ(nodes, 80002);
 }
 

@@ -103,9 +103,9 @@ std::vector<FormatCase> FormatCases() {
     s.transparency = Bytes({0});
     cases.push_back({"palette with tRNS", s, 4, Bytes({10, 20, 30, 0, 200, 100, 50, 255}), 0});
   }
-  cases.push_back({"grey of 1 bit", Layout(8, 1, 1, PNG_COLOR_TYPE_GRAY, Bytes({0xA0})), 3,
-                   Bytes({255, 255, 255, 0, 0, 0, 255, 255, 255, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}),
-                   0});
+  cases.push_back(
+      {"grey of 1 bit", Layout(8, 1, 1, PNG_COLOR_TYPE_GRAY, Bytes({0xA0})), 3,
+       Bytes({255, 255, 255, 0, 0, 0, 255, 255, 255, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}), 0});
   cases.push_back({"grey of 2 bits", Layout(4, 1, 2, PNG_COLOR_TYPE_GRAY, Bytes({0x1B})), 3,
                    Bytes({0, 0, 0, 85, 85, 85, 170, 170, 170, 255, 255, 255}), 0});
   cases.push_back({"grey of 4 bits", Layout(2, 1, 4, PNG_COLOR_TYPE_GRAY, Bytes({0x1F})), 3,
@@ -116,7 +116,7 @@ std::vector<FormatCase> FormatCases() {
                    Bytes({100, 100, 100, 50}), 0});
   cases.push_back({"RGB of 16 bits",
                    Layout(2, 1, 16, PNG_COLOR_TYPE_RGB,
-                        Bytes({0x12, 0x34, 0xAB, 0xCD, 0xFF, 0x00, 0x00, 0xFF, 0x80, 0x7F, 0x01, 0x02})),
+                          Bytes({0x12, 0x34, 0xAB, 0xCD, 0xFF, 0x00, 0x00, 0xFF, 0x80, 0x7F, 0x01, 0x02})),
                    3, Bytes({0x12, 0xAB, 0xFF, 0x00, 0x80, 0x01}), 1});
   cases.push_back({"RGBA without bKGD",
                    Layout(2, 1, 8, PNG_COLOR_TYPE_RGB_ALPHA, Bytes({10, 20, 30, 0, 40, 50, 60, 255})), 4,
@@ -141,8 +141,8 @@ std::vector<FormatCase> FormatCases() {
     PngLayout s = Layout(3, 1, 8, PNG_COLOR_TYPE_RGB, Bytes({128, 0, 255, 64, 32, 16, 200, 10, 1}));
     s.gamma = 1.0;
     cases.push_back({"gAMA 1.0", s, 3,
-                     Bytes({corrected(128), 0, 255, corrected(64), corrected(32), corrected(16), corrected(200),
-                            corrected(10), corrected(1)}),
+                     Bytes({corrected(128), 0, 255, corrected(64), corrected(32), corrected(16),
+                            corrected(200), corrected(10), corrected(1)}),
                      1});
     s.gamma = 0;
     cases.push_back({"no gAMA", s, 3, Bytes({128, 0, 255, 64, 32, 16, 200, 10, 1}), 0});
@@ -313,8 +313,9 @@ TEST_F(PngDecodeTest, DibRowsAreBgrPaddedToFourBytes) {
 
     BYTE *dib = nullptr;
     BYTE *pixels = nullptr;
-    ASSERT_EQ(BuildDib(nullptr, &dib, &pixels, d.width, d.height, d.pixels.data(), d.width, d.height, d.channels),
-              1);
+    ASSERT_EQ(
+        BuildDib(nullptr, &dib, &pixels, d.width, d.height, d.pixels.data(), d.width, d.height, d.channels),
+        1);
     ASSERT_NE(dib, nullptr);
     EXPECT_EQ(pixels, dib + 40);
     BITMAPINFOHEADER h = Header(dib);
@@ -342,7 +343,9 @@ TEST(CopyImageToDib, CentresClipsDropsAlphaAndLeavesPaddingAlone) {
   const int stride = 16;  // 15 bytes of pixels, 1 of padding
   std::vector<BYTE> rows(stride * 4, 0xEE);
   CopyImageToDib(rows.data(), 5, 4, image, 2, 2, 4);
-  auto at = [&](int x, int y) { return std::vector<BYTE>(&rows[y * stride + 3 * x], &rows[y * stride + 3 * x + 3]); };
+  auto at = [&](int x, int y) {
+    return std::vector<BYTE>(&rows[y * stride + 3 * x], &rows[y * stride + 3 * x + 3]);
+  };
   EXPECT_EQ(at(1, 1), (std::vector<BYTE>{3, 2, 1}));
   EXPECT_EQ(at(2, 1), (std::vector<BYTE>{6, 5, 4}));
   EXPECT_EQ(at(1, 2), (std::vector<BYTE>{9, 8, 7}));

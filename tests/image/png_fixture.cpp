@@ -62,7 +62,8 @@ std::vector<uint8_t> WritePng(const PngLayout &layout) {
   if (!palette.empty()) png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
   png_color_16 colour = {};
   if (!layout.transparency.empty()) {
-    png_set_tRNS(png, info, layout.transparency.data(), static_cast<int>(layout.transparency.size()), nullptr);
+    png_set_tRNS(png, info, layout.transparency.data(), static_cast<int>(layout.transparency.size()),
+                 nullptr);
   } else if (layout.hasTransparentColour) {
     colour.gray = layout.transparentColour[0];
     colour.red = layout.transparentColour[0];
@@ -82,10 +83,10 @@ std::vector<uint8_t> WritePng(const PngLayout &layout) {
   if (layout.gamma > 0) png_set_gAMA(png, info, layout.gamma);
   png_write_info(png, info);
   size_t rowBytes = RowBytes(layout);
-  if (layout.rows.size() != rowBytes * layout.height) throw std::runtime_error("fixture rows of the wrong size");
+  if (layout.rows.size() != rowBytes * layout.height)
+    throw std::runtime_error("fixture rows of the wrong size");
   std::vector<png_bytep> rows(layout.height);
-  for (int y = 0; y < layout.height; ++y)
-    rows[y] = const_cast<png_bytep>(layout.rows.data() + y * rowBytes);
+  for (int y = 0; y < layout.height; ++y) rows[y] = const_cast<png_bytep>(layout.rows.data() + y * rowBytes);
   png_write_image(png, rows.data());
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);

@@ -16,9 +16,9 @@ struct PngLayout {
   std::vector<uint8_t> transparency;  // tRNS: alpha per palette entry
   bool hasTransparentColour = false;  // tRNS for grey or RGB
   uint16_t transparentColour[3] = {0, 0, 0};
-  bool hasBackground = false;  // bKGD
+  bool hasBackground = false;          // bKGD
   uint16_t background[3] = {0, 0, 0};  // grey in [0], or RGB, or index in [0]
-  double gamma = 0;  // gAMA when non-zero
+  double gamma = 0;                    // gAMA when non-zero
   // Packed rows exactly as libpng takes them (height rows of rowbytes).
   std::vector<uint8_t> rows;
 };

@@ -162,7 +162,8 @@ TEST_F(Discovery, HostAnswersQueriesOnlyAndSurvivesGarbage) {
   for (int i = 0; i < 500; i++) SendRaw(host.Port(), query);
   int received = 0;
   while (!ReceiveRaw(300).empty()) received++;
-  auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count();
+  auto seconds =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count();
   EXPECT_GT(received, 0);
   EXPECT_LE(received, 50 * (seconds + 2)) << "in " << seconds << " s (each second a window of its own)";
   host.Stop();

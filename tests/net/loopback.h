@@ -38,7 +38,8 @@ class RawPeer {
   // Over IPv6, to ::1.
   bool Connect6(int port) {
     s = socket(AF_INET6, SOCK_STREAM, IPPROTO_TCP);
-    return s != INVALID_SOCKET && connect(s, reinterpret_cast<sockaddr *>(&address6(port)), sizeof(sockaddr_in6)) == 0;
+    return s != INVALID_SOCKET &&
+           connect(s, reinterpret_cast<sockaddr *>(&address6(port)), sizeof(sockaddr_in6)) == 0;
   }
   // Whether this machine has ::1 at all (a namespace or host may not).
   static bool HasIPv6Loopback() {
@@ -101,7 +102,8 @@ class RawPeer {
   sockaddr_in6 v6;
   bool ReadSome(std::chrono::steady_clock::time_point deadline) {
     if (ended || s == INVALID_SOCKET) return false;
-    auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - std::chrono::steady_clock::now());
+    auto left =
+        std::chrono::duration_cast<std::chrono::microseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() < 0) return false;
     fd_set readable;
     FD_ZERO(&readable);
@@ -152,7 +154,8 @@ struct Inbox {
   }
   bool WaitCount(size_t count, int timeoutMs = WAIT_MS) {
     std::unique_lock<std::mutex> hold(lock);
-    return changed.wait_for(hold, std::chrono::milliseconds(timeoutMs), [&] { return packets.size() >= count; });
+    return changed.wait_for(hold, std::chrono::milliseconds(timeoutMs),
+                            [&] { return packets.size() >= count; });
   }
   size_t Count() {
     std::lock_guard<std::mutex> hold(lock);

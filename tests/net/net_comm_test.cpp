@@ -95,7 +95,7 @@ TEST_F(RelayTest, PlayersAndWatchersPlayAndChatThroughTheRelay) {
 
   // Dropped packets reach nobody: the marker behind them arrives first.
   ASSERT_TRUE(watcher.Send(PKT_MOVE, "", 3, 3));
-  ASSERT_TRUE(host.Send(PKT_UNDO));  // only the player to move may take back
+  ASSERT_TRUE(host.Send(PKT_UNDO));            // only the player to move may take back
   ASSERT_TRUE(host.Send(PKT_MOVE, "", 8, 8));  // not the host's turn
   ASSERT_TRUE(watcher.Send(PKT_TEXT, "marker one"));
   for (RawPeer *peer : {&host, &guest, &watcher}) ExpectText(*peer, "marker one");
@@ -749,8 +749,8 @@ TEST(NetCommFailures, ConnectToANameThatDoesNotResolve) {
     ASSERT_EQ(1, std::sscanf(status.c_str(), "%d is the error.", &code)) << status;
     EXPECT_GE(code, WSAHOST_NOT_FOUND);
     char expected[1000];
-    std::snprintf(expected, sizeof expected, "%d is the error. Make sure '%s' is listed in the hosts file.", code,
-                  name.c_str());
+    std::snprintf(expected, sizeof expected, "%d is the error. Make sure '%s' is listed in the hosts file.",
+                  code, name.c_str());
     EXPECT_EQ(std::string(expected).substr(0, STATUS_SIZE - 1), status);
   }
 }

@@ -61,7 +61,8 @@ TEST(RelayTool, ServesPeersAndClosesCleanlyOnSigterm) {
   relay.Start();
   std::string first = relay.Line();
   int port = 0;
-  ASSERT_EQ(1, std::sscanf(first.c_str(), "gomoku-relay: listening on all addresses port %d", &port)) << first;
+  ASSERT_EQ(1, std::sscanf(first.c_str(), "gomoku-relay: listening on all addresses port %d", &port))
+      << first;
 
   RawPeer host, guest;
   ASSERT_TRUE(host.Connect(port));
@@ -97,7 +98,8 @@ TEST(RelayTool, ServesIPv6AndIPv4PeersTogether) {
   relay.Start();
   int port = 0;
   std::string first = relay.Line();
-  ASSERT_EQ(1, std::sscanf(first.c_str(), "gomoku-relay: listening on all addresses port %d", &port)) << first;
+  ASSERT_EQ(1, std::sscanf(first.c_str(), "gomoku-relay: listening on all addresses port %d", &port))
+      << first;
 
   RawPeer host, guest;
   ASSERT_TRUE(host.Connect6(port));

@@ -84,7 +84,8 @@ class Peer {
           panel_.erase(panel_.begin(), it + 1);
           return true;
         }
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
       if (left.count() <= 0) return false;
       ReadLine(static_cast<int>(left.count()));
     }
@@ -590,7 +591,8 @@ TEST_F(NetGameTest, TwoGamesPlayThroughOneRelayInTheirOwnRooms) {
   ASSERT_TRUE(server.Listen(0));
   std::string at = "127.0.0.1:" + std::to_string(server.ListeningPort());
 
-  Peer hostOne("host", 1), hostTwo("host", 1), guestOne("guest", 1), guestTwo("guest", 1), watcher("watcher", 1);
+  Peer hostOne("host", 1), hostTwo("host", 1), guestOne("guest", 1), guestTwo("guest", 1),
+      watcher("watcher", 1);
   hostOne.Send("relay " + at + "/one");
   hostTwo.Send("relay " + at + "/two");
   guestOne.Send("address " + at + "/one");
@@ -649,10 +651,12 @@ class Machines {
     for (int i = 1; i < count; i++) {
       std::string here = tag_ + "a" + std::to_string(i), there = tag_ + "b" + std::to_string(i);
       std::string net = "10.201." + std::to_string(i) + ".";
-      if (!Run("link add " + here + " netns " + names_[0] + " type veth peer name " + there + " netns " + names_[i]) ||
+      if (!Run("link add " + here + " netns " + names_[0] + " type veth peer name " + there + " netns " +
+               names_[i]) ||
           !Run("-n " + names_[0] + " addr add " + net + "1/24 dev " + here) ||
           !Run("-n " + names_[i] + " addr add " + net + "2/24 dev " + there) ||
-          !Run("-n " + names_[0] + " link set " + here + " up") || !Run("-n " + names_[i] + " link set " + there + " up"))
+          !Run("-n " + names_[0] + " link set " + here + " up") ||
+          !Run("-n " + names_[i] + " link set " + there + " up"))
         return;
     }
     ready_ = true;
@@ -739,15 +743,18 @@ class Lan {
       const std::string &name = names_[i];
       std::string here = tag_ + "p" + std::to_string(i), there = tag_ + "e" + std::to_string(i);
       if (!Run("netns add " + name) || !Run("-n " + name + " link set lo up") ||
-          !Run("link add " + here + " netns " + router_ + " type veth peer name " + there + " netns " + name) ||
+          !Run("link add " + here + " netns " + router_ + " type veth peer name " + there + " netns " +
+               name) ||
           !Run("-n " + name + " addr add " + Address(i) + "/24 dev " + there) ||
-          !Run("-n " + name + " link set " + there + " up") || !Run("-n " + router_ + " link set " + here + " up"))
+          !Run("-n " + name + " link set " + there + " up") ||
+          !Run("-n " + router_ + " link set " + here + " up"))
         return;
       bool beyond = i == 0;
       if (beyond ? !Run("-n " + router_ + " addr add 10.202.2.1/24 dev " + here)
-              : !Run("-n " + router_ + " link set " + here + " master " + tag_ + "br"))
+                 : !Run("-n " + router_ + " link set " + here + " master " + tag_ + "br"))
         return;
-      if (!Run("-n " + name + " route add default via " + std::string(beyond ? "10.202.2.1" : "10.202.1.1"))) return;
+      if (!Run("-n " + name + " route add default via " + std::string(beyond ? "10.202.2.1" : "10.202.1.1")))
+        return;
     }
     ready_ = true;
   }
@@ -765,7 +772,8 @@ class Lan {
   }
   // Runs a shell line on machine i.
   bool Shell(int i, const std::string &line) const {
-    return std::system((ip_ + " netns exec " + names_[i] + " bash -c '" + line + "' >/dev/null 2>&1").c_str()) == 0;
+    return std::system(
+               (ip_ + " netns exec " + names_[i] + " bash -c '" + line + "' >/dev/null 2>&1").c_str()) == 0;
   }
 
  private:
@@ -798,7 +806,8 @@ TEST_F(NetGameTest, GuestsFindHostsOnTheirLanAndNothingBeyondIt) {
     EXPECT_EQ(s.relayPort, GAME_PORT);
   }
   // Each host's panel: the hello as it always was, then its address.
-  ASSERT_TRUE(hostOne.WaitPanel("服务器创建成功, 服务器名称是:" + HostName() + "  | 本机地址:" + Lan::Address(1)));
+  ASSERT_TRUE(
+      hostOne.WaitPanel("服务器创建成功, 服务器名称是:" + HostName() + "  | 本机地址:" + Lan::Address(1)));
   ASSERT_TRUE(distant.WaitPanel("本机地址:" + Lan::Address(0)));
 
   // Junk on the discovery port: too short, too long, a forged answer.

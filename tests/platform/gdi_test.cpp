@@ -67,7 +67,7 @@ TEST_F(Drawing, MaskThenPictureLeavesTheBackgroundWhereTheMaskIsWhite) {
   // The game's masked sprites: MERGEPAINT the mask, then SRCAND the picture.
   MemoryPicture target(2, 1, 0x336699);
   MemoryPicture mask(2, 1, 0xFFFFFF), picture(2, 1, 0xFFFFFF);
-  Put(mask.dc, 0, 0, RGB(0, 0, 0));        // opaque at x 0
+  Put(mask.dc, 0, 0, RGB(0, 0, 0));         // opaque at x 0
   Put(picture.dc, 0, 0, RGB(200, 10, 20));  // the picture there
   BitBlt(target.dc, 0, 0, 2, 1, mask.dc, 0, 0, MERGEPAINT);
   BitBlt(target.dc, 0, 0, 2, 1, picture.dc, 0, 0, SRCAND);
@@ -92,7 +92,8 @@ TEST_F(Drawing, TopDownAndBottomUpDibsWithPaddedRows) {
     int firstRow = topDown ? 0 : 1;  // the stored row that shows at the top
     EXPECT_EQ(GetPixel(pic.dc, 0, 0), RGB(rows[firstRow][2], rows[firstRow][1], rows[firstRow][0]));
     EXPECT_EQ(GetPixel(pic.dc, 2, 0), RGB(rows[firstRow][8], rows[firstRow][7], rows[firstRow][6]));
-    EXPECT_EQ(GetPixel(pic.dc, 1, 1), RGB(rows[1 - firstRow][5], rows[1 - firstRow][4], rows[1 - firstRow][3]));
+    EXPECT_EQ(GetPixel(pic.dc, 1, 1),
+              RGB(rows[1 - firstRow][5], rows[1 - firstRow][4], rows[1 - firstRow][3]));
   }
 }
 
@@ -166,9 +167,15 @@ TEST_F(Drawing, RoundRectRegionCutsItsCorners) {
   struct {
     int x, y;
     bool inside;
-  } points[] = {{0, 0, false},   {431, 97, false}, {431, 0, false}, {0, 97, false},
+  } points[] = {{0, 0, false},
+                {431, 97, false},
+                {431, 0, false},
+                {0, 97, false},
                 {4, 0, true} /* the top edge starts after the corner */,
-                {0, 49, true},   {431, 49, true},  {216, 97, true}, {432, 49, false} /* right edge excluded */};
+                {0, 49, true},
+                {431, 49, true},
+                {216, 97, true},
+                {432, 49, false} /* right edge excluded */};
   for (auto &p : points) EXPECT_EQ(shape.Contains(p.x, p.y), p.inside) << p.x << ", " << p.y;
   EXPECT_EQ(shape.Bounds().right, 432);
   EXPECT_EQ(shape.Bounds().bottom, 98);

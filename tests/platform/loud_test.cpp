@@ -20,7 +20,8 @@ class Loud : public LayerTest {
 TEST_F(Loud, UnsupportedCallsStopTheProgramNamingTheFunction) {
   EXPECT_DEATH(CreateThread(nullptr, 0, Nothing, nullptr, 0x4 /* CREATE_SUSPENDED */, nullptr),
                "CreateThread: unsupported flags 0x4");
-  EXPECT_DEATH(DefWindowProcA(MakeTop(), 0x0112 /* WM_SYSCOMMAND */, 0, 0), "DefWindowProcA: unsupported message 0x112");
+  EXPECT_DEATH(DefWindowProcA(MakeTop(), 0x0112 /* WM_SYSCOMMAND */, 0, 0),
+               "DefWindowProcA: unsupported message 0x112");
   EXPECT_DEATH(ShowWindow(MakeTop(), 3 /* SW_MAXIMIZE */), "ShowWindow: unsupported show command 0x3");
 }
 

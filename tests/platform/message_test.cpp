@@ -109,8 +109,14 @@ TEST_F(Messages, SentFromAnotherThreadIsHandledBeforeWhatWasPosted) {
   HWND w = MakeTop();
   PumpPending();
   std::vector<UINT> order;
-  handlers[MSG_A] = [&](HWND, WPARAM, LPARAM) -> LRESULT { order.push_back(MSG_A); return 0; };
-  handlers[MSG_B] = [&](HWND, WPARAM, LPARAM) -> LRESULT { order.push_back(MSG_B); return 99; };
+  handlers[MSG_A] = [&](HWND, WPARAM, LPARAM) -> LRESULT {
+    order.push_back(MSG_A);
+    return 0;
+  };
+  handlers[MSG_B] = [&](HWND, WPARAM, LPARAM) -> LRESULT {
+    order.push_back(MSG_B);
+    return 99;
+  };
   PostMessageA(w, MSG_A, 0, 0);
   std::atomic<LRESULT> result{0};
   std::thread sender([&] { result = SendMessageA(w, MSG_B, 0, 0); });
@@ -130,7 +136,9 @@ TEST_F(Messages, CrossThreadSendsUnderLoadAreAllAnswered) {
   HWND other = MakeTop(10, 10, WS_POPUP);
   PumpPending();
   constexpr int THREADS = 4, SENDS = 300;
-  handlers[MSG_A] = [other](HWND, WPARAM wp, LPARAM) -> LRESULT { return SendMessageA(other, MSG_BACK, wp, 0) + 1; };
+  handlers[MSG_A] = [other](HWND, WPARAM wp, LPARAM) -> LRESULT {
+    return SendMessageA(other, MSG_BACK, wp, 0) + 1;
+  };
   handlers[MSG_BACK] = [](HWND, WPARAM wp, LPARAM) -> LRESULT { return LRESULT(wp * 10); };
   std::atomic<int> done{0};
   std::atomic<long> total{0};
@@ -194,7 +202,8 @@ TEST_F(Messages, SendsToAGoneWindowNeedNoMessageLoop) {
   PumpPending();
   handlers[MSG_A] = [](HWND, WPARAM, LPARAM) -> LRESULT { return 5; };
   // Shared, so that a sender left waiting (the fault) can be abandoned.
-  auto pending = std::make_shared<std::atomic<LRESULT>>(-1), late = std::make_shared<std::atomic<LRESULT>>(-1);
+  auto pending = std::make_shared<std::atomic<LRESULT>>(-1),
+       late = std::make_shared<std::atomic<LRESULT>>(-1);
   std::thread([w, pending] { *pending = SendMessageA(w, MSG_A, 0, 0); }).detach();
   ASSERT_TRUE(WaitFor([] { return PendingSends() == 1; }));
   DestroyWindow(w);

@@ -131,7 +131,8 @@ std::vector<std::string> Lines(const std::string &text) {
 bool InSignalMask(pid_t pid, const std::string &mask, int signal) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
   for (std::string line; std::getline(status, line);)
-    if (line.rfind(mask, 0) == 0) return (std::stoull(line.substr(mask.size()), nullptr, 16) >> (signal - 1)) & 1;
+    if (line.rfind(mask, 0) == 0)
+      return (std::stoull(line.substr(mask.size()), nullptr, 16) >> (signal - 1)) & 1;
   return false;
 }
 bool Catches(pid_t pid, int signal) { return InSignalMask(pid, "SigCgt:", signal); }
@@ -166,8 +167,8 @@ class VirtualDisplay {
     // leaves, and a connection made meanwhile (the game's own, just after
     // one of the test's looks) fails.
     server_ = std::make_unique<Program>(
-        std::vector<std::string>{xvfb, "-displayfd", std::to_string(fds[1]), "-nolisten", "tcp", "-noreset", "-screen", "0",
-                                 "1024x768x24"},
+        std::vector<std::string>{xvfb, "-displayfd", std::to_string(fds[1]), "-nolisten", "tcp", "-noreset",
+                                 "-screen", "0", "1024x768x24"},
         std::vector<std::string>{}, fds[1]);
     close(fds[1]);
     std::string number;
@@ -242,9 +243,11 @@ class OnXvfb : public ::testing::Test {
   }
   // The game, once its window is on the display.
   std::unique_ptr<Program> StartGame() {
-    auto game = std::make_unique<Program>(std::vector<std::string>{GOMOKU_PROGRAM},
-                                          std::vector<std::string>{"DISPLAY=" + display.Name(), "SDL_AUDIODRIVER=dummy"});
-    EXPECT_TRUE(WaitUntil([&] { return display.AnyWindowShown(); }, 30000)) << game->Output() << " on " << display.Name();
+    auto game = std::make_unique<Program>(
+        std::vector<std::string>{GOMOKU_PROGRAM},
+        std::vector<std::string>{"DISPLAY=" + display.Name(), "SDL_AUDIODRIVER=dummy"});
+    EXPECT_TRUE(WaitUntil([&] { return display.AnyWindowShown(); }, 30000))
+        << game->Output() << " on " << display.Name();
     return game;
   }
   VirtualDisplay display;

@@ -28,10 +28,12 @@ TEST(Wave, AdpcmClickDecodesExactlyAsSdlDoes) {
   SDL_AudioSpec spec;
   Uint8 *buffer = nullptr;
   Uint32 length = 0;
-  ASSERT_NE(SDL_LoadWAV_RW(SDL_RWFromConstMem(file.data(), int(file.size())), 1, &spec, &buffer, &length), nullptr)
+  ASSERT_NE(SDL_LoadWAV_RW(SDL_RWFromConstMem(file.data(), int(file.size())), 1, &spec, &buffer, &length),
+            nullptr)
       << SDL_GetError();
   ASSERT_EQ(spec.format, AUDIO_S16LSB);
-  std::vector<int16_t> reference(reinterpret_cast<int16_t *>(buffer), reinterpret_cast<int16_t *>(buffer + length));
+  std::vector<int16_t> reference(reinterpret_cast<int16_t *>(buffer),
+                                 reinterpret_cast<int16_t *>(buffer + length));
   SDL_FreeWAV(buffer);
   ASSERT_EQ(mine.samples.size(), reference.size());
   for (size_t i = 0; i < reference.size(); i++) ASSERT_EQ(mine.samples[i], reference[i]) << "sample " << i;
@@ -64,9 +66,50 @@ TEST(Wave, CutAndDamagedFilesNeverReadPastTheirEnd) {
 
 TEST(Wave, PcmSixteenAndEightBits) {
   auto make = [](uint16_t bits, std::vector<uint8_t> data) {
-    std::vector<uint8_t> f = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0,
-                              1, 0, 1, 0, 0x44, 0xAC, 0, 0, 0, 0, 0, 0, uint8_t(bits / 8), 0, uint8_t(bits), 0,
-                              'd', 'a', 't', 'a', uint8_t(data.size()), 0, 0, 0};
+    std::vector<uint8_t> f = {'R',
+                              'I',
+                              'F',
+                              'F',
+                              0,
+                              0,
+                              0,
+                              0,
+                              'W',
+                              'A',
+                              'V',
+                              'E',
+                              'f',
+                              'm',
+                              't',
+                              ' ',
+                              16,
+                              0,
+                              0,
+                              0,
+                              1,
+                              0,
+                              1,
+                              0,
+                              0x44,
+                              0xAC,
+                              0,
+                              0,
+                              0,
+                              0,
+                              0,
+                              0,
+                              uint8_t(bits / 8),
+                              0,
+                              uint8_t(bits),
+                              0,
+                              'd',
+                              'a',
+                              't',
+                              'a',
+                              uint8_t(data.size()),
+                              0,
+                              0,
+                              0};
     // push_back rather than insert: GCC 12 at -O2 reports a false -Warray-bounds on the insert.
     for (uint8_t b : data) f.push_back(b);
     uint32_t riff = uint32_t(f.size() - 8);
@@ -84,9 +127,11 @@ TEST(Wave, PcmSixteenAndEightBits) {
 
 TEST(PlaySound, SucceedsSilentlyWithoutAnAudioDevice) {
   std::vector<uint8_t> file = ClickFile();
-  EXPECT_TRUE(PlaySoundA(reinterpret_cast<LPCSTR>(file.data()), nullptr, SND_MEMORY | SND_ASYNC | SND_NODEFAULT));
-  EXPECT_TRUE(PlaySoundA(reinterpret_cast<LPCSTR>(file.data()), nullptr, SND_MEMORY | SND_ASYNC));  // replaces it
-  EXPECT_TRUE(PlaySoundA(nullptr, nullptr, 0));  // stops
+  EXPECT_TRUE(
+      PlaySoundA(reinterpret_cast<LPCSTR>(file.data()), nullptr, SND_MEMORY | SND_ASYNC | SND_NODEFAULT));
+  EXPECT_TRUE(
+      PlaySoundA(reinterpret_cast<LPCSTR>(file.data()), nullptr, SND_MEMORY | SND_ASYNC));  // replaces it
+  EXPECT_TRUE(PlaySoundA(nullptr, nullptr, 0));                                             // stops
   const char notWave[] = "RIFF\x10\x00\x00\x00WAVEjunkjunk";
   EXPECT_FALSE(PlaySoundA(notWave, nullptr, SND_MEMORY | SND_ASYNC));
 }

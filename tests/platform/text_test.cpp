@@ -19,7 +19,7 @@ TEST(Text, GbkAndUtf8RoundTrip) {
     EXPECT_EQ(layer::GbkToUtf8(r.gbk), r.utf8) << r.gbk;
   }
   // A cut double-byte character is dropped, not carried into the output.
-  std::string cut = std::string("中") .substr(0, 1);
+  std::string cut = std::string("中").substr(0, 1);
   EXPECT_EQ(layer::GbkToUtf8("a" + cut), "a");
 }
 

@@ -33,8 +33,12 @@ Resource Find(LPCSTR name, LPCSTR type) {
 }
 
 unsigned Word(const BYTE *p) { return p[0] | (p[1] << 8); }
-uint32_t Dword(const BYTE *p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
-uint32_t BigDword(const BYTE *p) { return (static_cast<uint32_t>(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3]; }
+uint32_t Dword(const BYTE *p) {
+  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+uint32_t BigDword(const BYTE *p) {
+  return (static_cast<uint32_t>(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
+}
 
 // A decoded picture, 3 bytes a pixel.
 struct Rgb {
@@ -76,8 +80,8 @@ TEST(GameResources, EveryPictureIsAPngOfItsExactSize) {
 // Masked pictures are drawn with MERGEPAINT then SRCAND: the mask must be
 // pure black and white, and the picture pure white wherever the mask is.
 TEST(GameResources, MasksAndTheirPicturesAgree) {
-  const char *pairs[][2] = {{"QiZiPlay", "QiZiPlayMask"}, {"SelectGreen", "SelectGreenMask"},
-                            {"SelectRed", "SelectRedMask"}};
+  const char *pairs[][2] = {
+      {"QiZiPlay", "QiZiPlayMask"}, {"SelectGreen", "SelectGreenMask"}, {"SelectRed", "SelectRedMask"}};
   for (auto &pair : pairs) {
     SCOPED_TRACE(pair[0]);
     Rgb picture = Load(pair[0]), mask = Load(pair[1]);
@@ -202,7 +206,7 @@ TEST(GameResources, IconHasItsTwoSixteenColourImages) {
     int side = e[0];
     sizes.insert(side);
     EXPECT_EQ(e[1], side);
-    EXPECT_EQ(e[2], 16);      // colours
+    EXPECT_EQ(e[2], 16);         // colours
     EXPECT_EQ(Word(e + 6), 4u);  // bits per pixel
     Resource image = Find(MAKEINTRESOURCEA(Word(e + 12)), RT_ICON);
     ASSERT_NE(image.data, nullptr);
@@ -227,7 +231,7 @@ TEST(GameResources, CursorIs32By32In256ColoursWithItsHotSpot) {
   Resource image = Find(MAKEINTRESOURCEA(Word(e + 12)), RT_CURSOR);
   ASSERT_NE(image.data, nullptr);
   EXPECT_EQ(image.size, Dword(e + 8));
-  EXPECT_EQ(Word(image.data), 3u);  // hot spot x
+  EXPECT_EQ(Word(image.data), 3u);      // hot spot x
   EXPECT_EQ(Word(image.data + 2), 1u);  // hot spot y
   const BYTE *header = image.data + 4;
   EXPECT_EQ(Dword(header), 40u);

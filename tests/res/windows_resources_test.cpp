@@ -14,7 +14,9 @@ struct Listed {
   WORD language;
 };
 
-std::string Id(LPCSTR id) { return IS_INTRESOURCE(id) ? "#" + std::to_string(reinterpret_cast<ULONG_PTR>(id)) : id; }
+std::string Id(LPCSTR id) {
+  return IS_INTRESOURCE(id) ? "#" + std::to_string(reinterpret_cast<ULONG_PTR>(id)) : id;
+}
 
 BOOL CALLBACK OnLanguage(HMODULE, LPCSTR type, LPCSTR name, WORD language, LONG_PTR out) {
   reinterpret_cast<std::vector<Listed> *>(out)->push_back({Id(type), Id(name), language});

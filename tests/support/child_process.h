@@ -47,8 +47,8 @@ class ChildProcess {
     startup.hStdOutput = childOut;
     startup.hStdError = mergeErrors ? childOut : GetStdHandle(STD_ERROR_HANDLE);
     std::string commandLine = CommandLine(argv);
-    if (CreateProcessA(argv[0].c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
-                       &process_)) {
+    if (CreateProcessA(argv[0].c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                       &startup, &process_)) {
       CloseHandle(process_.hThread);
       process_.hThread = nullptr;
     } else {
@@ -111,7 +111,8 @@ class ChildProcess {
   long PeakMemoryKb() const {
     PROCESS_MEMORY_COUNTERS counters{};
     counters.cb = sizeof counters;
-    if (!process_.hProcess || !K32GetProcessMemoryInfo(process_.hProcess, &counters, sizeof counters)) return -1;
+    if (!process_.hProcess || !K32GetProcessMemoryInfo(process_.hProcess, &counters, sizeof counters))
+      return -1;
     return static_cast<long>(counters.PeakWorkingSetSize / 1024);
   }
 

@@ -241,7 +241,8 @@ TEST(Brain, MasterAtANodeBudgetAnswersTheSameEveryTime) {
     ChildProcess child({BRAIN_PATH, "--level", "3", "--nodes", "3000"});
     ASSERT_TRUE(child.WriteLine("START 15"));
     ASSERT_EQ(child.ReadLine(20000), "OK");
-    for (const char *l : {"BOARD", "7,7,2", "8,7,1", "6,6,2", "8,8,1", "9,9,2", "DONE"}) ASSERT_TRUE(child.WriteLine(l));
+    for (const char *l : {"BOARD", "7,7,2", "8,7,1", "6,6,2", "8,8,1", "9,9,2", "DONE"})
+      ASSERT_TRUE(child.WriteLine(l));
     std::string move = child.ReadLine(20000);
     int x, y;
     ASSERT_TRUE(ParseMove(move, x, y)) << move;

@@ -26,7 +26,8 @@ namespace {
 namespace fs = std::filesystem;
 using testsupport::BUTTON_RIGHT;
 
-constexpr POINT START_BUTTON{550, 200}, OPTIONS_BUTTON{550, 280}, HELP_BUTTON{550, 360}, RETURN_BUTTON{70, 462};
+constexpr POINT START_BUTTON{550, 200}, OPTIONS_BUTTON{550, 280}, HELP_BUTTON{550, 360},
+    RETURN_BUTTON{70, 462};
 POINT ModeButton(int mode) { return POINT{244 + 110 * mode, 163}; }
 POINT RowButton(int i) { return POINT{244 + 110 * i, 213}; }
 POINT PaletteCell(int picture) {
@@ -55,7 +56,8 @@ struct PsqGame {
 bool ParsePsq(const std::string &text, PsqGame *out) {
   std::istringstream in(text);
   std::string line;
-  if (!std::getline(in, line) || std::sscanf(line.c_str(), "Piskvorky %dx%d,", &out->width, &out->height) != 2)
+  if (!std::getline(in, line) ||
+      std::sscanf(line.c_str(), "Piskvorky %dx%d,", &out->width, &out->height) != 2)
     return false;
   while (std::getline(in, line)) {
     int x, y, time;
@@ -75,7 +77,8 @@ class Comforts : public GameWindow {
   std::vector<fs::path> Records() const {
     std::vector<fs::path> out;
     std::error_code error;
-    for (const auto &entry : fs::directory_iterator(GameFolder() / "records", error)) out.push_back(entry.path());
+    for (const auto &entry : fs::directory_iterator(GameFolder() / "records", error))
+      out.push_back(entry.path());
     return out;
   }
   // Quits and starts the program again as far as its state goes: the
@@ -123,7 +126,8 @@ TEST(SettingsFile, RoundTripsEverySetting) {
   cases[1].mode = MODE_NETWORK, cases[1].difficulty = 2, cases[1].piece1 = 3, cases[1].piece2 = 9;
   cases[1].hostAddress = "gomoku-host.example.lan";
   cases[1].relayAddress = "relay.example.org:9000/friday";
-  cases[2].mode = MODE_TWO_PLAYERS, cases[2].difficulty = DIFFICULTY_MASTER, cases[2].piece1 = 8, cases[2].piece2 = 1;
+  cases[2].mode = MODE_TWO_PLAYERS, cases[2].difficulty = DIFFICULTY_MASTER, cases[2].piece1 = 8,
+  cases[2].piece2 = 1;
   cases[2].hostAddress = "";
   for (const Settings &s : cases) {
     SCOPED_TRACE(FormatSettings(s));
@@ -139,8 +143,10 @@ TEST(SettingsFile, RoundTripsEverySetting) {
   }
   // Windows line ends and a setting this version does not know are fine.
   Settings back;
-  EXPECT_TRUE(ParseSettings(
-      "# gomoku settings 1\r\nmode=1\r\ndifficulty=2\r\nsound=off\r\npiece1=1\r\npiece2=2\r\nhost=10.0.0.7\r\n", &back));
+  EXPECT_TRUE(
+      ParseSettings("# gomoku settings "
+                    "1\r\nmode=1\r\ndifficulty=2\r\nsound=off\r\npiece1=1\r\npiece2=2\r\nhost=10.0.0.7\r\n",
+                    &back));
   EXPECT_EQ(back.mode, 1);
   EXPECT_EQ(back.hostAddress, "10.0.0.7");
   EXPECT_EQ(back.relayAddress, "");  // a file from before the host's address box
@@ -246,7 +252,8 @@ TEST(AppDataFolder, IsTheXdgConfigFolderOrHomesConfig) {
   char path[MAX_PATH];
 
   setenv("XDG_CONFIG_HOME", (base + "/xdg/").c_str(), 1);
-  ASSERT_EQ(SHGetFolderPathA(nullptr, CSIDL_APPDATA | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT, path), S_OK);
+  ASSERT_EQ(SHGetFolderPathA(nullptr, CSIDL_APPDATA | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT, path),
+            S_OK);
   EXPECT_EQ(std::string(path), base + "/xdg");
   EXPECT_TRUE(fs::is_directory(path));
   // A relative XDG_CONFIG_HOME does not count: HOME's .config does.
@@ -261,8 +268,14 @@ TEST(AppDataFolder, IsTheXdgConfigFolderOrHomesConfig) {
   setenv("XDG_CONFIG_HOME", ("/" + std::string(MAX_PATH, 'x')).c_str(), 1);
   EXPECT_FALSE(SUCCEEDED(SHGetFolderPathA(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, path)));
 
-  if (oldXdg) setenv("XDG_CONFIG_HOME", savedXdg.c_str(), 1); else unsetenv("XDG_CONFIG_HOME");
-  if (oldHome) setenv("HOME", savedHome.c_str(), 1); else unsetenv("HOME");
+  if (oldXdg)
+    setenv("XDG_CONFIG_HOME", savedXdg.c_str(), 1);
+  else
+    unsetenv("XDG_CONFIG_HOME");
+  if (oldHome)
+    setenv("HOME", savedHome.c_str(), 1);
+  else
+    unsetenv("HOME");
   fs::remove_all(base);
 }
 
@@ -358,7 +371,8 @@ TEST_F(Comforts, ANetworkGameShowsItsEndUntilTheNextGamesFirstMove) {
 
 TEST(GameRecord, IsPiskvorkPsqCountedFromOne) {
   const BYTE moves[][2] = {{7, 7}, {0, 0}, {14, 14}, {14, 0}};
-  EXPECT_EQ(FormatPsqRecord(moves, 4), "Piskvorky 15x15, 11:11, 0\r\n8,8,0\r\n1,1,0\r\n15,15,0\r\n15,1,0\r\n");
+  EXPECT_EQ(FormatPsqRecord(moves, 4),
+            "Piskvorky 15x15, 11:11, 0\r\n8,8,0\r\n1,1,0\r\n15,15,0\r\n15,1,0\r\n");
   EXPECT_EQ(FormatPsqRecord(moves, 0), "Piskvorky 15x15, 11:11, 0\r\n");
 }
 
@@ -430,10 +444,14 @@ TEST_F(Comforts, WheelAndKeysScrollTheHelpText) {
     int wheel;
     int expected;
   } steps[] = {
-      {"down a line", VK_DOWN, 0, 28},       {"down a page", VK_NEXT, 0, 28 + 207},
-      {"wheel towards the user", 0, -1, 235 + 84}, {"up a line", VK_UP, 0, 319 - 28},
-      {"wheel away", 0, 2, 291 - 168},       {"up a page, stopping at the top", VK_PRIOR, 0, 0},
-      {"to the end", VK_END, 0, HELP_SCROLL_MAX}, {"no further", VK_NEXT, 0, HELP_SCROLL_MAX},
+      {"down a line", VK_DOWN, 0, 28},
+      {"down a page", VK_NEXT, 0, 28 + 207},
+      {"wheel towards the user", 0, -1, 235 + 84},
+      {"up a line", VK_UP, 0, 319 - 28},
+      {"wheel away", 0, 2, 291 - 168},
+      {"up a page, stopping at the top", VK_PRIOR, 0, 0},
+      {"to the end", VK_END, 0, HELP_SCROLL_MAX},
+      {"no further", VK_NEXT, 0, HELP_SCROLL_MAX},
       {"to the start", VK_HOME, 0, 0},
   };
   for (const auto &s : steps) {
@@ -452,7 +470,8 @@ TEST_F(Comforts, WheelAndKeysScrollTheHelpText) {
   int differing = 0;
   for (int y = HELP_VIEW.top; y < 380; y += 3)
     for (int x = HELP_VIEW.left; x < 572; x += 3) {
-      COLORREF expected = GetPixel(spriteTable[SPRITE_MAIN].dc, x, y) & GetPixel(help.dc, x - help.x, helpScroll + y - help.y);
+      COLORREF expected = GetPixel(spriteTable[SPRITE_MAIN].dc, x, y) &
+                          GetPixel(help.dc, x - help.x, helpScroll + y - help.y);
       if (image.At(x, y) != expected) ++differing;
     }
   EXPECT_EQ(differing, 0);

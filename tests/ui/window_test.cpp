@@ -226,8 +226,10 @@ TEST_F(Window, OptionsScreenModesStrengthsAndRoles) {
   Press(OPTIONS_BUTTON);
   ASSERT_EQ(screen, SCREEN_OPTIONS);
   testsupport::Image image = Shot();
-  for (int i : std::initializer_list<int>{SPRITE_OPTION_CAPTION, SPRITE_RETURN_DARK, SPRITE_LABEL_MODE, SPRITE_MODE1_CHOSEN, SPRITE_MODE1 + 1,
-        SPRITE_MODE1 + 2, SPRITE_LABEL_HARD, SPRITE_HARD1_CHOSEN, SPRITE_HARD1 + 1, SPRITE_HARD1 + 2})
+  for (int i :
+       std::initializer_list<int>{SPRITE_OPTION_CAPTION, SPRITE_RETURN_DARK, SPRITE_LABEL_MODE,
+                                  SPRITE_MODE1_CHOSEN, SPRITE_MODE1 + 1, SPRITE_MODE1 + 2, SPRITE_LABEL_HARD,
+                                  SPRITE_HARD1_CHOSEN, SPRITE_HARD1 + 1, SPRITE_HARD1 + 2})
     EXPECT_TRUE(ShowsSprite(image, i)) << "sprite " << i;
 
   // Strength buttons work with either mouse button.
@@ -249,7 +251,8 @@ TEST_F(Window, OptionsScreenModesStrengthsAndRoles) {
   Press(ModeButton(MODE_NETWORK));
   EXPECT_EQ(gameMode, MODE_NETWORK);
   image = Shot();
-  for (int i : std::initializer_list<int>{SPRITE_LABEL_NET, SPRITE_NET1_CHOSEN, SPRITE_NET1 + 1, SPRITE_NET1 + 2})
+  for (int i :
+       std::initializer_list<int>{SPRITE_LABEL_NET, SPRITE_NET1_CHOSEN, SPRITE_NET1 + 1, SPRITE_NET1 + 2})
     EXPECT_TRUE(ShowsSprite(image, i)) << "sprite " << i;
   ASSERT_NE(addressBox, nullptr);
   EXPECT_TRUE(IsWindowVisible(addressBox));
@@ -374,7 +377,8 @@ TEST_F(Window, AGuestFindsAHostAndKeepsATypedAddress) {
 // scrolls sideways.
 TEST_F(Window, AddressBoxTakesAddressesWiderThanItself) {
   const std::string longName(63, 'h');
-  for (const std::string &address : {std::string("192.168.100.200"), longName, std::string("gomoku-host.example.lan")}) {
+  for (const std::string &address :
+       {std::string("192.168.100.200"), longName, std::string("gomoku-host.example.lan")}) {
     SCOPED_TRACE(address);
     Press(OPTIONS_BUTTON);
     Press(ModeButton(MODE_NETWORK));

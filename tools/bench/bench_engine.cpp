@@ -19,7 +19,8 @@ using namespace engine;
 namespace {
 
 double Now() {
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
 }
 
 // Fixed positions: games of the engine against itself from fixed openings
@@ -43,7 +44,8 @@ std::vector<BenchPosition> BenchPositions() {
       lim.nodes = 3000;
       lim.seed = static_cast<uint32_t>(moves);
       Result r = s.Think(b.data(), side, lim);
-      if (moves >= next && std::strcmp(r.reason, "search") == 0 && r.score < WIN_BOUND && r.score > -WIN_BOUND) {
+      if (moves >= next && std::strcmp(r.reason, "search") == 0 && r.score < WIN_BOUND &&
+          r.score > -WIN_BOUND) {
         out.push_back(BenchPosition{b, side});
         next += 6;
       }
@@ -131,8 +133,8 @@ int main(int argc, char **argv) {
     Limits lim;
     lim.millis = 100;
     Result r = searcher.Think(b.data(), t.side, lim);
-    std::printf("  %-34s solver %-5s %8lld nodes %7.2f ms | engine %-4s %-10s %6.1f ms\n", t.name, solved.c_str(), nodes,
-                ms, referee::Name(r.move).c_str(), r.reason, r.millis);
+    std::printf("  %-34s solver %-5s %8lld nodes %7.2f ms | engine %-4s %-10s %6.1f ms\n", t.name,
+                solved.c_str(), nodes, ms, referee::Name(r.move).c_str(), r.reason, r.millis);
   }
   std::printf("Slowest VCF of up to 7 fours: %.2f ms\n", worstVcf);
   return 0;

@@ -164,14 +164,16 @@ std::vector<std::string> Brain::Info(const std::string &args) {
   std::string text = space == std::string::npos ? "" : Trim(args.substr(space));
   // Values are non-negative decimal numbers; anything else leaves the
   // setting as it was (the protocol has no error answer to INFO).
-  if (text.empty() || text.size() > 12 || text.find_first_not_of("0123456789") != std::string::npos) return {};
+  if (text.empty() || text.size() > 12 || text.find_first_not_of("0123456789") != std::string::npos)
+    return {};
   long long value = std::stoll(text);
   if (key == "TIMEOUT_TURN") {
     timeoutTurn_ = value;
     if (level_ == 3) MakeSearcher();
-  }
-  else if (key == "TIMEOUT_MATCH") timeoutMatch_ = value;
-  else if (key == "TIME_LEFT") timeLeft_ = value;
+  } else if (key == "TIMEOUT_MATCH")
+    timeoutMatch_ = value;
+  else if (key == "TIME_LEFT")
+    timeLeft_ = value;
   else if (key == "MAX_MEMORY" && value != maxMemory_) {
     maxMemory_ = value;
     if (level_ == 3) MakeSearcher();

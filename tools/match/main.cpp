@@ -33,7 +33,8 @@
 namespace {
 
 double Now() {
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
 }
 
 class BrainPipe {
@@ -91,7 +92,8 @@ class BrainPipe {
         std::string line = buffer_.substr(0, nl);
         buffer_.erase(0, nl + 1);
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.rfind("MESSAGE", 0) == 0 || line.rfind("DEBUG", 0) == 0 || line.rfind("UNKNOWN", 0) == 0) continue;
+        if (line.rfind("MESSAGE", 0) == 0 || line.rfind("DEBUG", 0) == 0 || line.rfind("UNKNOWN", 0) == 0)
+          continue;
         return line;
       }
       double left = end - Now();
@@ -142,7 +144,8 @@ std::vector<Opening> Openings() {
 bool ParseMove(const std::string &s, int *cell) {
   int x, y;
   char tail;
-  if (std::sscanf(s.c_str(), "%d,%d%c", &x, &y, &tail) != 2 || x < 0 || x >= 15 || y < 0 || y >= 15) return false;
+  if (std::sscanf(s.c_str(), "%d,%d%c", &x, &y, &tail) != 2 || x < 0 || x >= 15 || y < 0 || y >= 15)
+    return false;
   *cell = y * 15 + x;
   return true;
 }
@@ -161,8 +164,9 @@ struct Timing {
   int replies = 0;
 };
 
-Outcome PlayGame(const std::vector<std::string> &black, const std::vector<std::string> &white, const Opening &opening,
-                 int ms, int slack, int game, Timing *blackTiming, Timing *whiteTiming) {
+Outcome PlayGame(const std::vector<std::string> &black, const std::vector<std::string> &white,
+                 const Opening &opening, int ms, int slack, int game, Timing *blackTiming,
+                 Timing *whiteTiming) {
   BrainPipe brains[2] = {BrainPipe(black), BrainPipe(white)};
   for (BrainPipe &p : brains) {
     p.Send("START 15");
@@ -223,7 +227,8 @@ Outcome PlayGame(const std::vector<std::string> &black, const std::vector<std::s
 }
 
 std::vector<std::string> Split(const std::vector<std::string> &args, size_t from, size_t to) {
-  return std::vector<std::string>(args.begin() + static_cast<long>(from), args.begin() + static_cast<long>(to));
+  return std::vector<std::string>(args.begin() + static_cast<long>(from),
+                                  args.begin() + static_cast<long>(to));
 }
 
 double Elo(double score) { return -400.0 * std::log10(1.0 / score - 1.0); }
@@ -236,17 +241,25 @@ int main(int argc, char **argv) {
   size_t i = 0;
   for (; i < args.size() && args[i].rfind("--", 0) == 0 && i + 1 < args.size(); i += 2) {
     int v = std::atoi(args[i + 1].c_str());
-    if (args[i] == "--games") games = v;
-    else if (args[i] == "--ms") ms = v;
-    else if (args[i] == "--slack") slack = v;
-    else if (args[i] == "--first") first = v;
-    else if (args[i] == "--moves") showMoves = v;
-    else break;
+    if (args[i] == "--games")
+      games = v;
+    else if (args[i] == "--ms")
+      ms = v;
+    else if (args[i] == "--slack")
+      slack = v;
+    else if (args[i] == "--first")
+      first = v;
+    else if (args[i] == "--moves")
+      showMoves = v;
+    else
+      break;
   }
   size_t sep = i;
   while (sep < args.size() && args[sep] != "--") ++sep;
   if (i >= sep || sep + 1 >= args.size() || games <= 0 || ms <= 0) {
-    std::fprintf(stderr, "usage: gomoku-match [--games N] [--ms M] [--slack S] [--first K] [--moves 1] A... -- B...\n");
+    std::fprintf(
+        stderr,
+        "usage: gomoku-match [--games N] [--ms M] [--slack S] [--first K] [--moves 1] A... -- B...\n");
     return 2;
   }
   signal(SIGPIPE, SIG_IGN);
@@ -264,9 +277,12 @@ int main(int argc, char **argv) {
     int aColour = aBlack ? 1 : 2;
     const char *result = o.winner == 0 ? "draw" : o.winner == aColour ? "A wins" : "B wins";
     int opening = (first + g / 2) % static_cast<int>(openings.size());
-    if (o.winner == 0) ++draws;
-    else if (o.winner == aColour) ++wins;
-    else ++losses;
+    if (o.winner == 0)
+      ++draws;
+    else if (o.winner == aColour)
+      ++wins;
+    else
+      ++losses;
     distinct.insert(o.record);
     if (o.winner != aColour) dropped[{opening, aBlack}] += o.winner == 0 ? 0.5 : 1.0;
     std::printf("game %3d opening %2d A %s: %s by %s after %d moves\n", g + 1, opening,
@@ -282,8 +298,8 @@ int main(int argc, char **argv) {
   double half = z * std::sqrt(score * (1 - score) / n + z * z / (4.0 * n * n)) / (1 + z * z / n);
   double lo = std::max(1e-9, centre - half), hi = std::min(1 - 1e-9, centre + half);
   std::printf("\nA: %s\nB: %s\n", a[0].c_str(), bcmd[0].c_str());
-  std::printf("games %d at %d ms a move: A won %d, lost %d, drew %d; A's score %.1f%%\n", n, ms, wins, losses, draws,
-              100 * score);
+  std::printf("games %d at %d ms a move: A won %d, lost %d, drew %d; A's score %.1f%%\n", n, ms, wins, losses,
+              draws, 100 * score);
   if (score <= 0 || score >= 1)
     std::printf("Elo of A over B: %s, 95%% interval [%.0f, %s]\n", score >= 1 ? "+inf" : "-inf", Elo(lo),
                 score >= 1 ? "+inf" : std::to_string(static_cast<int>(Elo(hi))).c_str());
@@ -295,12 +311,13 @@ int main(int argc, char **argv) {
   std::printf("distinct games: %zu of %d\n", distinct.size(), n);
   if (!dropped.empty()) {
     std::printf("A's points lost by opening:");
-    for (const auto &d : dropped) std::printf(" %d %s %g;", d.first.first, d.first.second ? "black" : "white", d.second);
+    for (const auto &d : dropped)
+      std::printf(" %d %s %g;", d.first.first, d.first.second ? "black" : "white", d.second);
     std::printf("\n");
   }
   for (int k = 0; k < 2; ++k)
-    std::printf("%s: %d replies, longest %.0f ms (game %d, move %d), %d late (over %d ms, a loss)\n", k ? "B" : "A",
-                timing[k].replies, timing[k].longest, timing[k].longestGame, timing[k].longestMove, timing[k].late,
-                ms + slack);
+    std::printf("%s: %d replies, longest %.0f ms (game %d, move %d), %d late (over %d ms, a loss)\n",
+                k ? "B" : "A", timing[k].replies, timing[k].longest, timing[k].longestGame,
+                timing[k].longestMove, timing[k].late, ms + slack);
   return 0;
 }

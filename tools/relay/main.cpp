@@ -75,7 +75,8 @@ void ExplainListenFailure(NetComm &relay, const char *bindAddress, long port) {
   relay.CopyStatus(status, sizeof status);
   switch (relay.LastFailure()) {
     case NET_FAIL_PORT_IN_USE:
-      std::fprintf(stderr, "gomoku-relay: port %ld is already in use; is another relay or game running?\n", port);
+      std::fprintf(stderr, "gomoku-relay: port %ld is already in use; is another relay or game running?\n",
+                   port);
       break;
     case NET_FAIL_RESOLVE:
       std::fprintf(stderr, "gomoku-relay: the address %s to listen on was not found.\n", bindAddress);
@@ -119,8 +120,8 @@ int main(int argc, char **argv) {
       return 0;
     }
     // --name VALUE or --name=VALUE
-    const char *names[] = {"--port", "--bind", "--max-connections", "--max-games", "--max-game-connections",
-                           "--idle-timeout"};
+    const char *names[] = {
+        "--port", "--bind", "--max-connections", "--max-games", "--max-game-connections", "--idle-timeout"};
     const char *name = nullptr;
     const char *value = nullptr;
     for (const char *candidate : names) {
@@ -141,7 +142,8 @@ int main(int argc, char **argv) {
       if (!*value) return Usage("empty address for", name);
       bindAddress = value;
     } else if (std::strcmp(name, "--port") == 0) {
-      if (!ParseNumber(value, 0, 65535, &port)) return Usage("a port is a number from 0 to 65535, not", value);
+      if (!ParseNumber(value, 0, 65535, &port))
+        return Usage("a port is a number from 0 to 65535, not", value);
     } else if (std::strcmp(name, "--idle-timeout") == 0) {
       if (!ParseNumber(value, 0, 7 * 24 * 3600, &number)) return Usage("not a number of seconds", value);
       limits.idleMs = static_cast<DWORD>(number) * 1000;
@@ -149,7 +151,8 @@ int main(int argc, char **argv) {
       if (!ParseNumber(value, 1, 1000000, &number)) return Usage("not a number from 1 to 1000000", value);
       if (std::strcmp(name, "--max-connections") == 0) limits.maxConnections = static_cast<int>(number);
       if (std::strcmp(name, "--max-games") == 0) limits.maxGames = static_cast<int>(number);
-      if (std::strcmp(name, "--max-game-connections") == 0) limits.maxGameConnections = static_cast<int>(number);
+      if (std::strcmp(name, "--max-game-connections") == 0)
+        limits.maxGameConnections = static_cast<int>(number);
     }
   }
 
@@ -166,7 +169,8 @@ int main(int argc, char **argv) {
     }
     if (files.rlim_cur != RLIM_INFINITY && files.rlim_cur < wanted) {
       int fit = files.rlim_cur > 64 ? static_cast<int>(files.rlim_cur - 64) : 1;
-      std::fprintf(stderr, "gomoku-relay: the system allows %lu open files, so at most %d connections are held.\n",
+      std::fprintf(stderr,
+                   "gomoku-relay: the system allows %lu open files, so at most %d connections are held.\n",
                    static_cast<unsigned long>(files.rlim_cur), fit);
       limits.maxConnections = fit;
     }

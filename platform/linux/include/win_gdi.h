@@ -26,8 +26,7 @@ HGDIOBJ WINAPI SelectObject(HDC dc, HGDIOBJ object);
 // Windows; stock objects are never deleted.
 BOOL WINAPI DeleteObject(HGDIOBJ object);
 
-BOOL WINAPI BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int srcY,
-                   DWORD rop);
+BOOL WINAPI BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int srcY, DWORD rop);
 BOOL WINAPI PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop);
 
 #define DIB_RGB_COLORS 0

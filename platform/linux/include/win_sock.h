@@ -116,7 +116,7 @@ struct in6_addr {
 
 struct sockaddr_in6 {
   short sin6_family;
-  u_short sin6_port;      // network byte order
+  u_short sin6_port;  // network byte order
   ULONG sin6_flowinfo;
   struct in6_addr sin6_addr;
   ULONG sin6_scope_id;
@@ -233,7 +233,8 @@ int WSAAPI setsockopt(SOCKET s, int level, int name, const char *value, int leng
 // signal.
 int WSAAPI send(SOCKET s, const char *buffer, int length, int flags);
 int WSAAPI recv(SOCKET s, char *buffer, int length, int flags);
-int WSAAPI sendto(SOCKET s, const char *buffer, int length, int flags, const struct sockaddr *to, int toLength);
+int WSAAPI sendto(SOCKET s, const char *buffer, int length, int flags, const struct sockaddr *to,
+                  int toLength);
 // One datagram. One longer than the buffer fills it and fails with
 // WSAEMSGSIZE; the rest is lost.
 int WSAAPI recvfrom(SOCKET s, char *buffer, int length, int flags, struct sockaddr *from, int *fromLength);

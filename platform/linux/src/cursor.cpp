@@ -91,7 +91,10 @@ SDL_Cursor *SdlCursor(CursorObject *c) {
 bool DecodeIconImage(const uint8_t *data, size_t size, int *width, int *height, std::vector<uint32_t> *argb) {
   if (size < 40) return false;
   auto u16 = [data](size_t o) { return uint32_t(data[o]) | uint32_t(data[o + 1]) << 8; };
-  auto u32 = [data](size_t o) { return uint32_t(data[o]) | uint32_t(data[o + 1]) << 8 | uint32_t(data[o + 2]) << 16 | uint32_t(data[o + 3]) << 24; };
+  auto u32 = [data](size_t o) {
+    return uint32_t(data[o]) | uint32_t(data[o + 1]) << 8 | uint32_t(data[o + 2]) << 16 |
+           uint32_t(data[o + 3]) << 24;
+  };
   uint32_t headerSize = u32(0);
   int w = int32_t(u32(4)), h2 = int32_t(u32(8)) / 2;
   uint32_t bits = u16(14), compression = u32(16), used = u32(32);
@@ -109,7 +112,9 @@ bool DecodeIconImage(const uint8_t *data, size_t size, int *width, int *height, 
     for (int x = 0; x < w; x++) {
       uint32_t rgb = 0, alpha = 255;
       if (bits <= 8) {
-        size_t index = bits == 8 ? row[x] : bits == 4 ? (row[x / 2] >> (x % 2 ? 0 : 4)) & 15 : (row[x / 8] >> (7 - x % 8)) & 1;
+        size_t index = bits == 8   ? row[x]
+                       : bits == 4 ? (row[x / 2] >> (x % 2 ? 0 : 4)) & 15
+                                   : (row[x / 8] >> (7 - x % 8)) & 1;
         if (index >= colours) index = 0;
         const uint8_t *p = data + paletteAt + index * 4;
         rgb = uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
@@ -185,7 +190,12 @@ HCURSOR WINAPI LoadCursorA(HINSTANCE instance, LPCSTR name) {
     if (!IS_INTRESOURCE(name)) return nullptr;
     int id = int(reinterpret_cast<uintptr_t>(name));
     switch (id) {
-      case 32512: case 32513: case 32514: case 32515: case 32649: case 32650: return SystemCursor(id);
+      case 32512:
+      case 32513:
+      case 32514:
+      case 32515:
+      case 32649:
+      case 32650: return SystemCursor(id);
       default: LAYER_UNSUPPORTED("system cursor", id); return nullptr;
     }
   }

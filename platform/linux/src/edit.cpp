@@ -138,7 +138,8 @@ int LineOf(Edit *e, size_t pos) {
 }
 
 int XOf(Edit *e, const Line &line, size_t pos) {
-  return MARGIN - e->scrollX + TextWidth(e->font, e->text.substr(line.start, std::min(pos, line.end) - line.start));
+  return MARGIN - e->scrollX +
+         TextWidth(e->font, e->text.substr(line.start, std::min(pos, line.end) - line.start));
 }
 
 size_t PosAtX(Edit *e, const Line &line, int x) {
@@ -196,7 +197,8 @@ void PlaceInputMethod(Window *w, Edit *e) {
   Layout(w, e);
   int line = LineOf(e, e->caret);
   POINT o = ClientOriginInFrame(w);
-  SDL_Rect r{o.x + XOf(e, e->lines[size_t(line)], e->caret), o.y + (line - e->firstLine) * LineHeight(e), 1, LineHeight(e)};
+  SDL_Rect r{o.x + XOf(e, e->lines[size_t(line)], e->caret), o.y + (line - e->firstLine) * LineHeight(e), 1,
+             LineHeight(e)};
   SDL_SetTextInputRect(&r);
 }
 
@@ -340,10 +342,12 @@ void Paint(HWND hwnd, Window *w, Edit *e) {
   // The parent chooses the colours; a zero answer means the standard ones.
   UINT ask = (e->ReadOnly() || (w->style & WS_DISABLED)) ? WM_CTLCOLORSTATIC : WM_CTLCOLOREDIT;
   HWND parent = w->parent;
-  auto brush = reinterpret_cast<HBRUSH>(SendMessageA(parent, ask, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(hwnd)));
+  auto brush = reinterpret_cast<HBRUSH>(
+      SendMessageA(parent, ask, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(hwnd)));
   COLORREF background;
   if (!brush || !BrushColour(brush, &background)) {
-    brush = reinterpret_cast<HBRUSH>(DefWindowProcA(parent ? parent : hwnd, ask, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(hwnd)));
+    brush = reinterpret_cast<HBRUSH>(DefWindowProcA(parent ? parent : hwnd, ask, reinterpret_cast<WPARAM>(dc),
+                                                    reinterpret_cast<LPARAM>(hwnd)));
     BrushColour(brush, &background);
   }
   if (!(w = FindWindow(hwnd))) {  // the parent destroyed it meanwhile
@@ -450,7 +454,8 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
       return 0;
     case WM_GETFONT: return reinterpret_cast<LRESULT>(e->font);
     case EM_SETSEL: {
-      auto start = static_cast<intptr_t>(static_cast<int>(wParam)), end = static_cast<intptr_t>(static_cast<int>(lParam));
+      auto start = static_cast<intptr_t>(static_cast<int>(wParam)),
+           end = static_cast<intptr_t>(static_cast<int>(lParam));
       size_t size = e->text.size();
       if (start == -1) {  // drop the selection, keep the caret
         e->anchor = e->caret;
@@ -473,9 +478,7 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
       ReplaceSelection(hwnd, w, e, text ? text : "");
       return 0;
     }
-    case EM_GETLINECOUNT:
-      Layout(w, e);
-      return LRESULT(e->lines.size());
+    case EM_GETLINECOUNT: Layout(w, e); return LRESULT(e->lines.size());
     case EM_LINEINDEX: {
       Layout(w, e);
       int l = int(wParam) == -1 ? LineOf(e, e->caret) : int(wParam);

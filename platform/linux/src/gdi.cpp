@@ -40,7 +40,7 @@ HBRUSH StockBrush(int index) {
   static std::once_flag once;
   std::call_once(once, [] {
     const COLORREF colours[6] = {RGB(255, 255, 255), RGB(192, 192, 192), RGB(128, 128, 128),
-                                 RGB(64, 64, 64), RGB(0, 0, 0), 0};
+                                 RGB(64, 64, 64),    RGB(0, 0, 0),       0};
     for (int i = 0; i < 6; i++) {
       auto *b = new Brush(colours[i], i == NULL_BRUSH);
       b->stock = true;
@@ -220,9 +220,9 @@ HGDIOBJ WINAPI SelectObject(HDC handle, HGDIOBJ object) {
       return previous;
     }
     case ObjType::Region:
-      return reinterpret_cast<HGDIOBJ>(static_cast<uintptr_t>(SelectClipRgn(handle, static_cast<HRGN>(object))));
-    default:
-      return nullptr;
+      return reinterpret_cast<HGDIOBJ>(
+          static_cast<uintptr_t>(SelectClipRgn(handle, static_cast<HRGN>(object))));
+    default: return nullptr;
   }
 }
 
@@ -254,14 +254,20 @@ BOOL WINAPI PatBlt(HDC handle, int x, int y, int width, int height, DWORD rop) {
       break;
     default: LAYER_UNSUPPORTED("raster operation", rop); return FALSE;
   }
-  if (width < 0) { x += width; width = -width; }
-  if (height < 0) { y += height; height = -height; }
+  if (width < 0) {
+    x += width;
+    width = -width;
+  }
+  if (height < 0) {
+    y += height;
+    height = -height;
+  }
   FillDeviceRect(dc, MakeRect(x, y, x + width, y + height), colour);
   return TRUE;
 }
 
-BOOL WINAPI BitBlt(HDC dstHandle, int x, int y, int width, int height, HDC srcHandle, int srcX,
-                   int srcY, DWORD rop) {
+BOOL WINAPI BitBlt(HDC dstHandle, int x, int y, int width, int height, HDC srcHandle, int srcX, int srcY,
+                   DWORD rop) {
   if (rop == BLACKNESS || rop == WHITENESS || rop == PATCOPY)
     return PatBlt(dstHandle, x, y, width, height, rop);
   if (rop != SRCCOPY && rop != SRCAND && rop != MERGEPAINT) {
@@ -326,7 +332,8 @@ namespace {
 
 template <int BYTES>
 void CopyDibRow(uint32_t *__restrict out, const uint8_t *__restrict in, int count) {
-  for (int i = 0; i < count; i++, in += BYTES) out[i] = (uint32_t(in[2]) << 16) | (uint32_t(in[1]) << 8) | in[0];
+  for (int i = 0; i < count; i++, in += BYTES)
+    out[i] = (uint32_t(in[2]) << 16) | (uint32_t(in[1]) << 8) | in[0];
 }
 
 }  // namespace

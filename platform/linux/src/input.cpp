@@ -101,9 +101,7 @@ POINT EventScreenPoint(Window *top, int x, int y) {
 
 }  // namespace
 
-unsigned KeyFlags() {
-  return gButtons | (gShift ? MK_SHIFT : 0u) | (gControl ? MK_CONTROL : 0u);
-}
+unsigned KeyFlags() { return gButtons | (gShift ? MK_SHIFT : 0u) | (gControl ? MK_CONTROL : 0u); }
 
 void InputMouseMove(int x, int y) {
   gCursor = POINT{x, y};
@@ -213,9 +211,7 @@ void HandleEvent(const SDL_Event &e) {
       return;
     }
     case SDL_KEYDOWN:
-    case SDL_KEYUP:
-      InputKey(MapKey(e.key.keysym.sym), e.type == SDL_KEYDOWN, e.key.repeat != 0);
-      return;
+    case SDL_KEYUP: InputKey(MapKey(e.key.keysym.sym), e.type == SDL_KEYDOWN, e.key.repeat != 0); return;
     case SDL_TEXTINPUT: InputText(e.text.text); return;
     case SDL_MOUSEWHEEL: {
       int notches = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
@@ -239,7 +235,8 @@ void HandleEvent(const SDL_Event &e) {
           break;
         case SDL_WINDOWEVENT_FOCUS_GAINED: SetActiveWindow(top->handle); break;
         case SDL_WINDOWEVENT_LEAVE:
-          if (!VideoIsHeadless()) SDL_GetGlobalMouseState(reinterpret_cast<int *>(&gCursor.x), reinterpret_cast<int *>(&gCursor.y));
+          if (!VideoIsHeadless())
+            SDL_GetGlobalMouseState(reinterpret_cast<int *>(&gCursor.x), reinterpret_cast<int *>(&gCursor.y));
           break;
         default: break;
       }
@@ -323,7 +320,10 @@ SHORT WINAPI GetKeyState(int vk) {
     case VK_MBUTTON: down = q.syncButtons & MK_MBUTTON; break;
     case VK_SHIFT: down = q.syncShift; break;
     case VK_CONTROL: down = q.syncControl; break;
-    default: LAYER_UNSUPPORTED("key", vk); down = false; break;
+    default:
+      LAYER_UNSUPPORTED("key", vk);
+      down = false;
+      break;
   }
   return down ? SHORT(0x8000) : 0;
 }
@@ -339,4 +339,3 @@ BOOL WINAPI GetCursorPos(LPPOINT point) {
   *point = gCursor;
   return TRUE;
 }
-

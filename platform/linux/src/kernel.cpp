@@ -153,7 +153,8 @@ DWORD WINAPI GetTickCount(void) {
 DWORD WINAPI GetLastError(void) { return lastError; }
 VOID WINAPI SetLastError(DWORD error) { lastError = error; }
 
-static_assert(sizeof(pthread_mutex_t) <= sizeof(CRITICAL_SECTION::opaque), "critical section storage too small");
+static_assert(sizeof(pthread_mutex_t) <= sizeof(CRITICAL_SECTION::opaque),
+              "critical section storage too small");
 
 VOID WINAPI InitializeCriticalSection(LPCRITICAL_SECTION section) {
   pthread_mutexattr_t attr;

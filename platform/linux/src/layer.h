@@ -56,12 +56,8 @@ namespace layer {
 
 // ---- Pixels ---------------------------------------------------------------
 
-inline uint32_t FromColorref(COLORREF c) {
-  return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
-}
-inline COLORREF ToColorref(uint32_t p) {
-  return ((p >> 16) & 0xFF) | (p & 0xFF00) | ((p & 0xFF) << 16);
-}
+inline uint32_t FromColorref(COLORREF c) { return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF); }
+inline COLORREF ToColorref(uint32_t p) { return ((p >> 16) & 0xFF) | (p & 0xFF00) | ((p & 0xFF) << 16); }
 
 // ---- Regions --------------------------------------------------------------
 
@@ -69,7 +65,9 @@ inline COLORREF ToColorref(uint32_t p) {
 class Region {
  public:
   Region() = default;
-  explicit Region(const RECT &r) { if (r.left < r.right && r.top < r.bottom) rects_.push_back(r); }
+  explicit Region(const RECT &r) {
+    if (r.left < r.right && r.top < r.bottom) rects_.push_back(r);
+  }
   static Region RoundRect(int left, int top, int right, int bottom, int width, int height);
 
   bool Empty() const { return rects_.empty(); }
@@ -134,8 +132,8 @@ struct Dc : GdiObject {
   enum Kind { MEMORY, WINDOW, PAINT, SCREEN };
   explicit Dc(Kind k) : GdiObject(ObjType::Dc), kind(k) {}
   Kind kind;
-  HWND window = nullptr;       // WINDOW and PAINT
-  HBITMAP bitmap = nullptr;    // MEMORY: the selected bitmap
+  HWND window = nullptr;     // WINDOW and PAINT
+  HBITMAP bitmap = nullptr;  // MEMORY: the selected bitmap
   HBRUSH brush = nullptr;
   HFONT font = nullptr;
   COLORREF textColour = 0x000000;
@@ -167,7 +165,7 @@ struct Surface {
   int height = 0;
   int originX = 0;  // device (0, 0) inside the pixels
   int originY = 0;
-  Region clip;      // device coordinates, already inside the pixels
+  Region clip;            // device coordinates, already inside the pixels
   Window *top = nullptr;  // the top-level window whose frame buffer this is
 };
 bool SurfaceOf(Dc *dc, Surface *out);
@@ -331,8 +329,8 @@ bool StartVideo();
 bool VideoIsHeadless();  // offscreen, dummy or none: no real pointer
 void CreateSdlWindow(Window *w);
 void DestroySdlWindow(Window *w);
-void SyncSdlWindow(Window *w);  // position, size, visibility, title
-void Present(Window *top);       // copies the dirty frame to the screen
+void SyncSdlWindow(Window *w);    // position, size, visibility, title
+void Present(Window *top);        // copies the dirty frame to the screen
 void ApplyWindowIcon(Window *w);  // the class icon on the SDL window (cursor.cpp)
 // A cursor or icon made from a picture: its size and hot spot.
 bool CursorPicture(HCURSOR cursor, int *width, int *height, int *hotX, int *hotY);
@@ -357,7 +355,7 @@ void InputText(const char *utf8);
 bool ResolveInput(MSG *msg, bool remove);
 bool NextMessage(MSG *msg, bool remove, bool wait);
 
-extern POINT gCursor;  // screen coordinates
+extern POINT gCursor;      // screen coordinates
 extern unsigned gButtons;  // MK_LBUTTON | MK_RBUTTON | MK_MBUTTON held
 extern bool gShift, gControl;
 unsigned KeyFlags();

@@ -106,7 +106,6 @@ void StampMessage(MSG *msg) {
   gQueue.lastMessagePos = MAKELONG(msg->pt.x, msg->pt.y);
 }
 
-
 }  // namespace
 
 uint64_t NowMs() {
@@ -116,7 +115,9 @@ uint64_t NowMs() {
   return uint64_t(ts.tv_sec) * 1000u + uint64_t(ts.tv_nsec) / 1000000u;
 }
 
-bool OnUiThread() { return !uiChosen.load(std::memory_order_acquire) || std::this_thread::get_id() == uiThread; }
+bool OnUiThread() {
+  return !uiChosen.load(std::memory_order_acquire) || std::this_thread::get_id() == uiThread;
+}
 
 void BecomeUiThread(const char *function) {
   std::lock_guard<std::mutex> guard(sentLock);
@@ -249,7 +250,8 @@ bool NextMessage(MSG *msg, bool remove, bool wait) {
 
     uint64_t now = NowMs();
     int timeout = 1000;
-    if (nextDue != UINT64_MAX && !gManualClock) timeout = int(std::min<uint64_t>(nextDue - std::min(nextDue, now), 1000));
+    if (nextDue != UINT64_MAX && !gManualClock)
+      timeout = int(std::min<uint64_t>(nextDue - std::min(nextDue, now), 1000));
     if (VideoStarted())
       PumpEvents(timeout);
     else
@@ -271,7 +273,8 @@ void InvalidateRegion(Window *w, const Region &r, bool erase, Children children)
     w->update = w->update.Union(area);
     if (erase) w->erasePending = true;
   }
-  if (children == Children::NONE || (children == Children::UNLESS_CLIPPED && (w->style & WS_CLIPCHILDREN))) return;
+  if (children == Children::NONE || (children == Children::UNLESS_CLIPPED && (w->style & WS_CLIPCHILDREN)))
+    return;
   for (HWND c : w->children) {
     Window *child = FindWindow(c);
     if (!child || !(child->style & WS_VISIBLE)) continue;
@@ -316,8 +319,7 @@ BOOL WINAPI TranslateMessage(const MSG *msg) {
     case VK_RETURN: ch = 13; break;
     case VK_ESCAPE: ch = 27; break;
     default:
-      if (msg->wParam >= 'A' && msg->wParam <= 'Z' && gQueue.syncControl)
-        ch = int(msg->wParam - 'A' + 1);
+      if (msg->wParam >= 'A' && msg->wParam <= 'Z' && gQueue.syncControl) ch = int(msg->wParam - 'A' + 1);
       break;
   }
   if (!ch) return FALSE;
@@ -542,4 +544,3 @@ BOOL WINAPI ReleaseCapture(void) {
   if (old && IsWindow(old)) SendMessageA(old, WM_CAPTURECHANGED, 0, 0);
   return TRUE;
 }
-

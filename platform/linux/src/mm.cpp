@@ -81,7 +81,8 @@ bool Play(const WaveSound &sound, bool wait) {
   }
   if (wait) {
     // Until the device has taken it all, or a generous bound past its length.
-    Uint32 bound = SDL_GetTicks() + 1000 + Uint32(sound.samples.size() * 1000 / (size_t(sound.rate) * sound.channels));
+    Uint32 bound =
+        SDL_GetTicks() + 1000 + Uint32(sound.samples.size() * 1000 / (size_t(sound.rate) * sound.channels));
     while (SDL_GetQueuedAudioSize(dev) > 0 && SDL_TICKS_PASSED(bound, SDL_GetTicks()) == 0) SDL_Delay(5);
   }
   return true;
@@ -111,7 +112,9 @@ BOOL WINAPI PlaySoundA(LPCSTR sound, HMODULE module, DWORD flags) {
   } else if (flags & SND_MEMORY) {
     data = reinterpret_cast<const uint8_t *>(sound);
     // A file in memory carries its own length.
-    size = data && std::memcmp(data, "RIFF", 4) == 0 ? size_t(data[4] | data[5] << 8 | data[6] << 16 | uint32_t(data[7]) << 24) + 8 : 0;
+    size = data && std::memcmp(data, "RIFF", 4) == 0
+               ? size_t(data[4] | data[5] << 8 | data[6] << 16 | uint32_t(data[7]) << 24) + 8
+               : 0;
   } else {
     LAYER_UNSUPPORTED("sound from a file", flags);
     return FALSE;

@@ -148,9 +148,7 @@ Region Region::Union(const Region &other) const {
   return out;
 }
 
-Region Region::Xor(const Region &other) const {
-  return Subtract(other).Union(other.Subtract(*this));
-}
+Region Region::Xor(const Region &other) const { return Subtract(other).Union(other.Subtract(*this)); }
 
 bool Region::Equals(const Region &other) const {
   return Subtract(other).Empty() && other.Subtract(*this).Empty();
@@ -179,4 +177,3 @@ HRGN WINAPI CreateRectRgn(int left, int top, int right, int bottom) {
 HRGN WINAPI CreateRoundRectRgn(int left, int top, int right, int bottom, int width, int height) {
   return NewRegion(Region::RoundRect(left, top, right, bottom, width, height));
 }
-

@@ -177,8 +177,10 @@ UINT WINAPI GetTempFileNameA(LPCSTR directory, LPCSTR prefix, UINT unique, LPSTR
 
 BOOL WINAPI DeleteFileA(LPCSTR path) {
   if (!path || unlink(path) != 0) {
-    if (path) SetErrorFromErrno();
-    else SetLastError(ERROR_INVALID_PARAMETER_CODE);
+    if (path)
+      SetErrorFromErrno();
+    else
+      SetLastError(ERROR_INVALID_PARAMETER_CODE);
     return FALSE;
   }
   return TRUE;

@@ -29,10 +29,12 @@ int CodeFor(int error) {
   switch (error) {
     case EINTR: return WSAEINTR;
     case EBADF: return WSAENOTSOCK;
-    case EACCES: case EPERM: return WSAEACCES;
+    case EACCES:
+    case EPERM: return WSAEACCES;
     case EFAULT: return WSAEFAULT;
     case EINVAL: return WSAEINVAL;
-    case EMFILE: case ENFILE: return WSAEMFILE;
+    case EMFILE:
+    case ENFILE: return WSAEMFILE;
 #if EAGAIN != EWOULDBLOCK
     case EWOULDBLOCK:
 #endif
@@ -55,15 +57,18 @@ int CodeFor(int error) {
     case ENETUNREACH: return WSAENETUNREACH;
     case ENETRESET: return WSAENETRESET;
     case ECONNABORTED: return WSAECONNABORTED;
-    case ECONNRESET: case EPIPE: return WSAECONNRESET;
-    case ENOBUFS: case ENOMEM: return WSAENOBUFS;
+    case ECONNRESET:
+    case EPIPE: return WSAECONNRESET;
+    case ENOBUFS:
+    case ENOMEM: return WSAENOBUFS;
     case EISCONN: return WSAEISCONN;
     case ENOTCONN: return WSAENOTCONN;
     case ESHUTDOWN: return WSAESHUTDOWN;
     case ETIMEDOUT: return WSAETIMEDOUT;
     case ECONNREFUSED: return WSAECONNREFUSED;
     case ENAMETOOLONG: return WSAENAMETOOLONG;
-    case EHOSTUNREACH: case EHOSTDOWN: return WSAEHOSTUNREACH;
+    case EHOSTUNREACH:
+    case EHOSTDOWN: return WSAEHOSTUNREACH;
     default: return WSAEINVAL;
   }
 }
@@ -377,8 +382,9 @@ int WSAAPI setsockopt(SOCKET s, int level, int name, const char *value, int leng
   // Windows takes any nonzero first byte (or BOOL) as "on".
   bool on = false;
   for (int i = 0; i < length && i < static_cast<int>(sizeof(int)); i++) on = on || value[i] != 0;
-  int rc = noDelay ? posixsock::SetNoDelay(fd, on) : broadcast ? posixsock::SetBroadcast(fd, on)
-                                                                : posixsock::SetV6Only(fd, on);
+  int rc = noDelay     ? posixsock::SetNoDelay(fd, on)
+           : broadcast ? posixsock::SetBroadcast(fd, on)
+                       : posixsock::SetV6Only(fd, on);
   if (rc < 0) {
     FailErrno();
     return SOCKET_ERROR;
@@ -573,7 +579,10 @@ hostent *WSAAPI gethostbyname(const char *name) {
   if (count <= 0) {
     count = posixsock::Resolve(name, h.addresses, MAX_ADDRESSES, h.name, sizeof h.name);
     if (count < 0) {
-      Fail(count == -1 ? WSAHOST_NOT_FOUND : count == -2 ? WSATRY_AGAIN : count == -4 ? WSANO_DATA : WSANO_RECOVERY);
+      Fail(count == -1   ? WSAHOST_NOT_FOUND
+           : count == -2 ? WSATRY_AGAIN
+           : count == -4 ? WSANO_DATA
+                         : WSANO_RECOVERY);
       return nullptr;
     }
   }
@@ -618,9 +627,12 @@ int WSAAPI getaddrinfo(const char *node, const char *service, const addrinfo *hi
   }
   constexpr int MAX_RESULTS = 16;
   posixsock::Endpoint found[MAX_RESULTS];
-  int count = posixsock::ResolveStream(node, service, family == AF_INET ? 4 : family == AF_INET6 ? 6 : 0,
-                                       (flags & AI_PASSIVE) != 0, (flags & AI_NUMERICHOST) != 0, found,
-                                       MAX_RESULTS);
+  int count =
+      posixsock::ResolveStream(node, service,
+                               family == AF_INET    ? 4
+                               : family == AF_INET6 ? 6
+                                                    : 0,
+                               (flags & AI_PASSIVE) != 0, (flags & AI_NUMERICHOST) != 0, found, MAX_RESULTS);
   if (count < 0) {
     int code = count == -1   ? WSAHOST_NOT_FOUND
                : count == -2 ? WSATRY_AGAIN

@@ -239,18 +239,13 @@ int Resolve(const char *name, uint32_t *addresses, int max, char *canonical, siz
   int rc = getaddrinfo(name, nullptr, &hints, &list);
   if (rc != 0) {
     switch (rc) {
-      case EAI_NONAME:
-        return -1;
-      case EAI_AGAIN:
-        return -2;
+      case EAI_NONAME: return -1;
+      case EAI_AGAIN: return -2;
 #ifdef EAI_NODATA
-      case EAI_NODATA:
-        return -4;
+      case EAI_NODATA: return -4;
 #endif
-      case EAI_ADDRFAMILY:
-        return -4;
-      default:
-        return -3;
+      case EAI_ADDRFAMILY: return -4;
+      default: return -3;
     }
   }
   int count = 0;
@@ -295,7 +290,8 @@ int ResolveStream(const char *node, const char *service, int family, bool passiv
       case EAI_NODATA: return -4;
 #endif
       case EAI_ADDRFAMILY: return -4;
-      case EAI_FAMILY: case EAI_SERVICE: return -5;
+      case EAI_FAMILY:
+      case EAI_SERVICE: return -5;
       default: return -3;
     }
   }

@@ -71,7 +71,8 @@ const std::string &FindFontFile() {
   FcResult result;
   FcPattern *match = FcFontMatch(nullptr, pattern, &result);
   FcChar8 *file = nullptr;
-  if (match && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) fontFile = reinterpret_cast<char *>(file);
+  if (match && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch)
+    fontFile = reinterpret_cast<char *>(file);
   if (match) FcPatternDestroy(match);
   FcPatternDestroy(pattern);
   return fontFile;
@@ -105,7 +106,8 @@ const Glyph &GlyphOf(Font *f, uint32_t cp) {
   if (f->ttf) {
     int minx, maxx, miny, maxy, advance;
     if (TTF_GlyphMetrics32(f->ttf, cp, &minx, &maxx, &miny, &maxy, &advance) == 0) g.advance = advance;
-    SDL_Surface *s = cp > ' ' ? TTF_RenderGlyph32_Blended(f->ttf, cp, SDL_Color{255, 255, 255, 255}) : nullptr;
+    SDL_Surface *s =
+        cp > ' ' ? TTF_RenderGlyph32_Blended(f->ttf, cp, SDL_Color{255, 255, 255, 255}) : nullptr;
     if (s) {
       SDL_Surface *argb = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
       SDL_FreeSurface(s);
@@ -115,7 +117,8 @@ const Glyph &GlyphOf(Font *f, uint32_t cp) {
         g.coverage.resize(size_t(g.width) * g.height);
         SDL_LockSurface(argb);
         for (int y = 0; y < g.height; y++) {
-          auto *row = reinterpret_cast<const uint32_t *>(static_cast<uint8_t *>(argb->pixels) + size_t(y) * argb->pitch);
+          auto *row = reinterpret_cast<const uint32_t *>(static_cast<uint8_t *>(argb->pixels) +
+                                                         size_t(y) * argb->pitch);
           for (int x = 0; x < g.width; x++) g.coverage[size_t(y) * g.width + x] = uint8_t(row[x] >> 24);
         }
         SDL_UnlockSurface(argb);
@@ -141,7 +144,8 @@ uint32_t GbkCharToCodepoint(const char *bytes, int length) {
   if (length == 1 && static_cast<unsigned char>(bytes[0]) < 0x80) return static_cast<unsigned char>(bytes[0]);
   static std::mutex lock;
   static std::unordered_map<uint16_t, uint32_t> cache;
-  uint16_t key = uint16_t((static_cast<unsigned char>(bytes[0]) << 8) | (length > 1 ? static_cast<unsigned char>(bytes[1]) : 0));
+  uint16_t key = uint16_t((static_cast<unsigned char>(bytes[0]) << 8) |
+                          (length > 1 ? static_cast<unsigned char>(bytes[1]) : 0));
   std::lock_guard<std::mutex> guard(lock);
   auto it = cache.find(key);
   if (it != cache.end()) return it->second;
@@ -192,8 +196,8 @@ void DrawText(Dc *dc, int x, int y, const std::string &gbk, COLORREF colour) {
           if (!a) continue;
           uint32_t bg = row[px];
           auto mix = [a](uint32_t f1, uint32_t b1) { return (f1 * a + b1 * (255 - a) + 127) / 255; };
-          row[px] = mix((fg >> 16) & 0xFF, (bg >> 16) & 0xFF) << 16 | mix((fg >> 8) & 0xFF, (bg >> 8) & 0xFF) << 8 |
-                    mix(fg & 0xFF, bg & 0xFF);
+          row[px] = mix((fg >> 16) & 0xFF, (bg >> 16) & 0xFF) << 16 |
+                    mix((fg >> 8) & 0xFF, (bg >> 8) & 0xFF) << 8 | mix(fg & 0xFF, bg & 0xFF);
         }
       }
     }

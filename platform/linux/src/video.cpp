@@ -134,7 +134,8 @@ void SyncSdlWindow(Window *w) {
   SDL_GetWindowPosition(w->sdl, &x, &y);
   SDL_GetWindowSize(w->sdl, &width, &height);
   if (x != w->rect.left || y != w->rect.top) SDL_SetWindowPosition(w->sdl, w->rect.left, w->rect.top);
-  if (width != w->Width() || height != w->Height()) SDL_SetWindowSize(w->sdl, std::max(1, w->Width()), std::max(1, w->Height()));
+  if (width != w->Width() || height != w->Height())
+    SDL_SetWindowSize(w->sdl, std::max(1, w->Width()), std::max(1, w->Height()));
   bool shown = (SDL_GetWindowFlags(w->sdl) & SDL_WINDOW_SHOWN) != 0;
   bool visible = (w->style & WS_VISIBLE) != 0;
   if (visible && !shown) {
@@ -158,10 +159,12 @@ void Present(Window *top) {
   d = RectIntersect(d, MakeRect(0, 0, w, h));
   if (RectEmpty(d)) return;
   // The frame is 0x00RRGGBB, which is SDL's RGB888 window surface as is.
-  bool sameFormat = s->format->format == SDL_PIXELFORMAT_RGB888 || s->format->format == SDL_PIXELFORMAT_ARGB8888;
+  bool sameFormat =
+      s->format->format == SDL_PIXELFORMAT_RGB888 || s->format->format == SDL_PIXELFORMAT_ARGB8888;
   SDL_LockSurface(s);
   for (int y = d.top; y < d.bottom; y++) {
-    auto *out = reinterpret_cast<uint32_t *>(static_cast<uint8_t *>(s->pixels) + size_t(y) * s->pitch) + d.left;
+    auto *out =
+        reinterpret_cast<uint32_t *>(static_cast<uint8_t *>(s->pixels) + size_t(y) * s->pitch) + d.left;
     const uint32_t *in = top->frame.data() + size_t(y) * top->Width() + d.left;
     if (sameFormat) {
       std::memcpy(out, in, size_t(d.right - d.left) * 4);

@@ -14,7 +14,9 @@ namespace {
 
 uint16_t U16(const uint8_t *p) { return uint16_t(p[0] | p[1] << 8); }
 int16_t S16(const uint8_t *p) { return int16_t(U16(p)); }
-uint32_t U32(const uint8_t *p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint32_t U32(const uint8_t *p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
 
 const int ADAPTATION[16] = {230, 230, 230, 230, 307, 409, 512, 614, 768, 614, 512, 409, 307, 230, 230, 230};
 
@@ -32,8 +34,8 @@ int16_t Step(Channel &c, int code) {
   return int16_t(sample);
 }
 
-bool DecodeAdpcm(const uint8_t *fmt, uint32_t fmtSize, const uint8_t *data, uint32_t dataSize, uint32_t frames,
-                 WaveSound *out) {
+bool DecodeAdpcm(const uint8_t *fmt, uint32_t fmtSize, const uint8_t *data, uint32_t dataSize,
+                 uint32_t frames, WaveSound *out) {
   int channels = out->channels;
   uint16_t blockAlign = U16(fmt + 12);
   if (fmtSize < 22 || U16(fmt + 14) != 4) return false;
@@ -43,7 +45,8 @@ bool DecodeAdpcm(const uint8_t *fmt, uint32_t fmtSize, const uint8_t *data, uint
   if (coefCount == 0 || coefCount > 256 || extra < 4u + 4u * coefCount) return false;
   const size_t header = size_t(7) * channels;
   // A block holds its header and (perBlock - 2) codes of 4 bits per channel.
-  if (perBlock < 2 || blockAlign < header || (size_t(perBlock) - 2) * channels > (size_t(blockAlign) - header) * 2)
+  if (perBlock < 2 || blockAlign < header ||
+      (size_t(perBlock) - 2) * channels > (size_t(blockAlign) - header) * 2)
     return false;
   std::vector<int> coef1(coefCount), coef2(coefCount);
   for (int i = 0; i < coefCount; i++) {
@@ -76,7 +79,8 @@ bool DecodeAdpcm(const uint8_t *fmt, uint32_t fmtSize, const uint8_t *data, uint
   }
   // The fact chunk, when there is one, gives the true length (the last
   // block is padded).
-  if (frames && out->samples.size() > size_t(frames) * channels) out->samples.resize(size_t(frames) * channels);
+  if (frames && out->samples.size() > size_t(frames) * channels)
+    out->samples.resize(size_t(frames) * channels);
   return true;
 }
 
@@ -84,7 +88,8 @@ bool DecodeAdpcm(const uint8_t *fmt, uint32_t fmtSize, const uint8_t *data, uint
 
 bool DecodeWave(const uint8_t *data, size_t size, WaveSound *out) {
   *out = WaveSound();
-  if (!data || size < 12 || std::memcmp(data, "RIFF", 4) != 0 || std::memcmp(data + 8, "WAVE", 4) != 0) return false;
+  if (!data || size < 12 || std::memcmp(data, "RIFF", 4) != 0 || std::memcmp(data + 8, "WAVE", 4) != 0)
+    return false;
   size_t end = std::min<size_t>(size, size_t(U32(data + 4)) + 8);
   const uint8_t *fmt = nullptr, *samples = nullptr;
   uint32_t fmtSize = 0, samplesSize = 0, frames = 0;

@@ -92,7 +92,8 @@ void DrawBorder(Window *w) {
   w->ncDirty = false;
   if (!w->Border()) return;
   Region visible = VisibleWindowRegion(w);
-  Region edge = Region(MakeRect(0, 0, w->Width(), w->Height())).Subtract(MakeRect(1, 1, w->Width() - 1, w->Height() - 1));
+  Region edge = Region(MakeRect(0, 0, w->Width(), w->Height()))
+                    .Subtract(MakeRect(1, 1, w->Width() - 1, w->Height() - 1));
   Region paint = visible.Intersect(edge);
   if (paint.Empty()) return;
   Window *top = TopLevelOf(w);
@@ -164,8 +165,9 @@ void Forget(HWND hwnd) {
   if (q.focus == hwnd) q.focus = nullptr;
   if (q.capture == hwnd) q.capture = nullptr;
   if (q.active == hwnd) q.active = nullptr;
-  q.posted.erase(std::remove_if(q.posted.begin(), q.posted.end(), [hwnd](const MSG &m) { return m.hwnd == hwnd; }),
-                 q.posted.end());
+  q.posted.erase(
+      std::remove_if(q.posted.begin(), q.posted.end(), [hwnd](const MSG &m) { return m.hwnd == hwnd; }),
+      q.posted.end());
   if (Window *parent = FindWindow(gone->parent)) {
     auto &sib = parent->children;
     sib.erase(std::remove(sib.begin(), sib.end(), hwnd), sib.end());
@@ -221,17 +223,17 @@ ATOM WINAPI RegisterClassExA(const WNDCLASSEXA *wc) {
   return static_cast<ATOM>(0xC000 + Classes().size());
 }
 
-HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x,
-                            int y, int width, int height, HWND parent, HMENU menu,
-                            HINSTANCE instance, LPVOID param) {
+HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y,
+                            int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
+                            LPVOID param) {
   WindowClass *cls = FindClass(className);
   if (!cls) {
     SetLastError(1407);  // ERROR_CANNOT_FIND_WND_CLASS
     return nullptr;
   }
   if (exStyle) LAYER_UNSUPPORTED("extended style", exStyle);
-  const DWORD known = WS_POPUP | WS_CHILD | WS_VISIBLE | WS_DISABLED | WS_CLIPSIBLINGS |
-                      WS_CLIPCHILDREN | WS_BORDER | WS_SYSMENU | WS_GROUP | WS_TABSTOP;
+  const DWORD known = WS_POPUP | WS_CHILD | WS_VISIBLE | WS_DISABLED | WS_CLIPSIBLINGS | WS_CLIPCHILDREN |
+                      WS_BORDER | WS_SYSMENU | WS_GROUP | WS_TABSTOP;
   DWORD own = cls->builtin ? 0xFFFF : 0;  // the low word is the control's
   if (style & ~(known | own)) LAYER_UNSUPPORTED("window style", style & ~(known | own));
   Window *parentWindow = FindWindow(parent);
@@ -330,8 +332,8 @@ BOOL WINAPI ShowWindow(HWND hwnd, int command) {
 }
 
 BOOL WINAPI SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, int height, UINT flags) {
-  const UINT known = SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOREDRAW | SWP_NOACTIVATE |
-                     SWP_SHOWWINDOW | SWP_HIDEWINDOW | SWP_NOOWNERZORDER;
+  const UINT known = SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOREDRAW | SWP_NOACTIVATE | SWP_SHOWWINDOW |
+                     SWP_HIDEWINDOW | SWP_NOOWNERZORDER;
   if (flags & ~known) LAYER_UNSUPPORTED("flags", flags & ~known);
   Window *w = FindWindow(hwnd);
   if (!w) return FALSE;
@@ -348,7 +350,8 @@ BOOL WINAPI SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, i
     now.bottom = now.top + std::max(height, 0);
   }
   bool moved = now.left != old.left || now.top != old.top;
-  bool sized = (now.right - now.left) != (old.right - old.left) || (now.bottom - now.top) != (old.bottom - old.top);
+  bool sized =
+      (now.right - now.left) != (old.right - old.left) || (now.bottom - now.top) != (old.bottom - old.top);
   bool restack = !(flags & SWP_NOZORDER);
 
   if (moved || sized || restack) {

@@ -34,7 +34,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int PACKET = 512;
 constexpr int MOVES = 60;
-constexpr int TYPE_MOVE = 0, TYPE_HISTORY = 2, TYPE_GUEST_HELLO = 6, TYPE_HOST_HELLO = 5, TYPE_WATCHER_HELLO = 7, TYPE_TEXT = 8;
+constexpr int TYPE_MOVE = 0, TYPE_HISTORY = 2, TYPE_GUEST_HELLO = 6, TYPE_HOST_HELLO = 5,
+              TYPE_WATCHER_HELLO = 7, TYPE_TEXT = 8;
 
 void Die(const char *what) {
   std::perror(what);
@@ -87,11 +88,11 @@ int Dial(int port) {
 struct Watchers {
   std::vector<int> fds;
   std::vector<std::vector<unsigned char>> pending;
-  std::vector<int> movesSeen;   // per watcher
-  std::vector<int> syncsSeen;   // per watcher
+  std::vector<int> movesSeen;  // per watcher
+  std::vector<int> syncsSeen;  // per watcher
   std::mutex lock;
   std::condition_variable changed;
-  std::vector<int> arrivals;    // per move: watchers that have it
+  std::vector<int> arrivals;            // per move: watchers that have it
   std::vector<Clock::time_point> last;  // per move: the last arrival
   int syncDone = 0;
   int admitted = 0;  // watchers that have had their history
@@ -244,7 +245,8 @@ void RunOne(int watcherCount) {
   std::vector<double> sorted = latencies;
   std::sort(sorted.begin(), sorted.end());
   double median = (sorted[MOVES / 2 - 1] + sorted[MOVES / 2]) / 2;
-  std::printf("%8d %12.3f %12.3f %16.1f %12.1f\n", watcherCount, median, sorted.back(), idle * 1000 / 2, closeMs);
+  std::printf("%8d %12.3f %12.3f %16.1f %12.1f\n", watcherCount, median, sorted.back(), idle * 1000 / 2,
+              closeMs);
   std::fflush(stdout);
 }
 

@@ -38,7 +38,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr int PACKET = 512;
-constexpr int TYPE_MOVE = 0, TYPE_HOST_HELLO = 5, TYPE_GUEST_HELLO = 6, TYPE_WATCHER_HELLO = 7, TYPE_JOIN_ROOM = 9;
+constexpr int TYPE_MOVE = 0, TYPE_HOST_HELLO = 5, TYPE_GUEST_HELLO = 6, TYPE_WATCHER_HELLO = 7,
+              TYPE_JOIN_ROOM = 9;
 
 void Die(const char *what) {
   std::perror(what);
@@ -88,9 +89,10 @@ struct RelayProcess {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
     posix_spawn_file_actions_addclose(&actions, fds[0]);
-    const char *args[] = {path, "--port", "0", "--max-connections", "6000", "--max-game-connections", "3000",
-                          nullptr};
-    if (posix_spawn(&pid, path, &actions, nullptr, const_cast<char **>(args), environ) != 0) Die("spawn relay");
+    const char *args[] = {path,   "--port", "0", "--max-connections", "6000", "--max-game-connections",
+                          "3000", nullptr};
+    if (posix_spawn(&pid, path, &actions, nullptr, const_cast<char **>(args), environ) != 0)
+      Die("spawn relay");
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
     log = fdopen(fds[0], "r");
@@ -330,7 +332,8 @@ int main(int argc, char **argv) {
   std::printf("relay-rooms-bench: %d games x (2 players + %d watchers) = %d connections on loopback\n", games,
               watchers, games * (2 + watchers));
   std::printf("  joining all:        %.0f ms, relay CPU %.2f s\n", joinMs, cpuJoined - cpuStart);
-  std::printf("  %d moves per game, all games at once: %zu deliveries in %.2f s\n", moves, times.size(), playSeconds);
+  std::printf("  %d moves per game, all games at once: %zu deliveries in %.2f s\n", moves, times.size(),
+              playSeconds);
   std::printf("  move delivery (send -> last of its game): median %.2f ms, p99 %.2f ms, worst %.2f ms\n",
               Percentile(times, 0.5), Percentile(times, 0.99), Percentile(times, 1.0));
   std::printf("  relay CPU while playing: %.2f s (%.0f%% of one core)\n", cpuPlayed - cpuJoined,
@@ -369,12 +372,12 @@ int main(int argc, char **argv) {
     double crowdMs = std::chrono::duration<double, std::milli>(Clock::now() - crowdStart).count();
     joining = false;
     player.join();
-    std::printf("  %d watchers joining one room: %.0f ms (%.2f ms each); meanwhile game 0's %zu moves: "
-                "worst delivery %.2f ms, median %.2f ms\n",
-                joiners, crowdMs, crowdMs / joiners, during.size(), Percentile(during, 1.0),
-                Percentile(during, 0.5));
-    std::printf("  relay memory at the end: %ld kB resident, %ld kB peak; %ld threads\n", relay.Status("VmRSS"),
-                relay.Status("VmHWM"), relay.Status("Threads"));
+    std::printf(
+        "  %d watchers joining one room: %.0f ms (%.2f ms each); meanwhile game 0's %zu moves: "
+        "worst delivery %.2f ms, median %.2f ms\n",
+        joiners, crowdMs, crowdMs / joiners, during.size(), Percentile(during, 1.0), Percentile(during, 0.5));
+    std::printf("  relay memory at the end: %ld kB resident, %ld kB peak; %ld threads\n",
+                relay.Status("VmRSS"), relay.Status("VmHWM"), relay.Status("Threads"));
   }
   std::fflush(stdout);
   readers.quitting = true;
