@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/support/child_process.h"
+#include "tools/brain/brain.h"
 
 namespace {
 
@@ -233,6 +234,34 @@ TEST(Brain, MasterTakesTheSettingsAndFindsTheForcedMoves) {
   for (const char *l : {"BOARD", "2,9,3", "3,9,1", "4,9,1", "5,9,1", "6,9,1", "0,0,2", "14,0,2", "0,14,2"})
     master.Send(l);
   EXPECT_EQ(master.Ask("DONE"), "7,9");
+}
+
+// Figures beyond any real limit are read as the largest sane one: a turn
+// limit past 2^32 once wrapped to a 5 ms think, and one of 10^12 ms kept
+// the brain thinking for ever, deaf to END.
+TEST(Brain, InfoFiguresAreClampedToASaneRange) {
+  struct Case {
+    const char *line;
+    int budget;
+  } cases[] = {
+      {"INFO timeout_turn 4294967396", 48000},
+      {"INFO timeout_turn 999999999999", 48000},
+      {"INFO timeout_turn 99999999999999999999999999", 48000},
+      {"INFO timeout_turn 1000", 800},
+      {"INFO timeout_turn 0", 75},
+  };
+  for (const Case &c : cases) {
+    Brain brain(3);
+    brain.Command(c.line);
+    EXPECT_EQ(brain.TurnBudget(), c.budget) << c.line;
+  }
+  // A match clock near the end still rations the turn, however huge the
+  // numbers around it.
+  Brain brain(3);
+  for (const char *l : {"INFO timeout_turn 999999999999", "INFO timeout_match 999999999999999",
+                        "INFO time_left 12000", "INFO max_memory 999999999999999"})
+    brain.Command(l);
+  EXPECT_EQ(brain.TurnBudget(), 800);
 }
 
 TEST(Brain, MasterAtANodeBudgetAnswersTheSameEveryTime) {

@@ -1,12 +1,15 @@
 // Figures of the master engine, printed, never judged: nodes per second and
 // time to each depth on fixed positions, the depth reached in 200 ms and in
 // 1 s, and how long the threat searches take on the tactical suite.
-//   bench_engine [--quick]   (--quick: short budgets, for a smoke run)
+//   bench_engine [--quick | --budgets]
+// --quick: short budgets, for a smoke run; --budgets: only the depth
+// reached at the fixed budgets (200 ms, 1 s and 200,000 nodes).
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <cstdio>
 #include <cstring>
-#include <random>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -23,38 +26,233 @@ double Now() {
       .count();
 }
 
-// Fixed positions: games of the engine against itself from fixed openings
-// at a small node budget, taken at the first quiet position (no forced win
-// found) from 6, 12 and 18 moves on, with X or O to move as it falls.
+// Fixed positions, stored so that figures compare across changes of the
+// engine: quiet middle games (no forced win for either side) of 6 to 18
+// moves after four three-stone openings, from games of an earlier engine
+// against itself.
 struct BenchPosition {
-  referee::Board board;
   int side;
+  std::vector<std::string> rows;
 };
 
-std::vector<BenchPosition> BenchPositions() {
-  std::vector<BenchPosition> out;
-  Searcher s(size_t(8) << 20);
-  const int openings[][3] = {{112, 113, 97}, {112, 128, 98}};
-  for (const auto &opening : openings) {
-    referee::Board b(225, 0);
-    for (int i = 0; i < 3; ++i) b[opening[i]] = static_cast<uint8_t>(1 + i % 2);
-    int side = 2, next = 6;
-    for (int moves = 3; moves < 60 && next <= 18; ++moves) {
-      Limits lim;
-      lim.nodes = 3000;
-      lim.seed = static_cast<uint32_t>(moves);
-      Result r = s.Think(b.data(), side, lim);
-      if (moves >= next && std::strcmp(r.reason, "search") == 0 && r.score < WIN_BOUND &&
-          r.score > -WIN_BOUND) {
-        out.push_back(BenchPosition{b, side});
-        next += 6;
-      }
-      b[r.move] = static_cast<uint8_t>(side);
-      side = 3 - side;
-    }
-  }
-  return out;
-}
+const BenchPosition kPositions[] = {
+    {1,
+     {
+         "...............",
+         "...............",
+         "...............",
+         "...............",
+         "........XO.....",
+         ".......O.......",
+         ".......X.......",
+         ".......XO......",
+         "...............",
+         "...............",
+         "...............",
+         "...............",
+         "...............",
+         "...............",
+         "...............",
+     }},
+    {1,
+     {
+         "...............",
+         "...............",
+         "...............",
+         "...............",
+         "........XO.....",
+         ".......O..X....",
+         ".......X.......",
+         ".......XO......",
+         "......O........",
+         "......XOX......",
+         ".........O.....",
+         "...............",
+         "...............",
+         "...............",
+         "...............",
+     }},
+    {2,
+     {
+         "...............",
+         "...............",
+         "...............",
+         "...............",
+         "........XO.....",
+         ".......O..X....",
+         ".......X.......",
+         ".......XOX.....",
+         "....XOOXOO.....",
+         "......XOX......",
+         "........XO.....",
+         "...............",
+         "...............",
+         "...............",
+         "...............",
+     }},
+    {1,
+     {
+         "...............",
+         "...............",
+         "...............",
+         "...............",
+         "...............",
+         ".........O.....",
+         ".......OX.X....",
+         ".......X.......",
+         "........O......",
+         "...............",
+         "...............",
+         "...............",
+         "...............",
+         "...............",
+         "...............",
+     }},
+    {1,
+     {
+         "...............",
+         "...............",
+         "...............",
+         "........OX.....",
+         "...............",
+         "........XO.....",
+         ".......OX.X....",
+         ".....O.X..O....",
+         "........OX.....",
+         "...............",
+         "...............",
+         "...............",
+         "...............",
+         "...............",
+         "...............",
+     }},
+    {1,
+     {
+         "...............",
+         "...............",
+         "...............",
+         "........OX.....",
+         "...............",
+         "....O...XO.....",
+         ".....X.OX.X....",
+         ".....O.X..O....",
+         "....X...OX.....",
+         ".....O.........",
+         "........XO.....",
+         "...............",
+         "...............",
+         "...............",
+         "...............",
+     }},
+    {1,
+     {
+         "...............",
+         "...............",
+         "...............",
+         "...............",
+         "...............",
+         "...............",
+         "......O........",
+         ".......XO......",
+         "......X........",
+         ".....O.........",
+         ".....X.........",
+         "...............",
+         "...............",
+         "...............",
+         "...............",
+     }},
+    {1,
+     {
+         "...............",
+         "...............",
+         "...............",
+         "...............",
+         "..........O....",
+         "..........X....",
+         "......O........",
+         ".......XO......",
+         "....X.XO.......",
+         "....OO..X......",
+         ".....X.........",
+         "...............",
+         "...............",
+         "...............",
+         "...............",
+     }},
+    {1,
+     {
+         "...............",
+         "...............",
+         "...............",
+         ".......O.......",
+         "........X.O....",
+         "..........X....",
+         "......OX.......",
+         ".......XO......",
+         "....X.XO.......",
+         "...XOO..X......",
+         "..O..X..O......",
+         "...............",
+         "...............",
+         "...............",
+         "...............",
+     }},
+    {1,
+     {
+         "...............",
+         "...............",
+         "...............",
+         "...............",
+         "...............",
+         "...............",
+         "........O......",
+         ".......X.XO....",
+         "........O......",
+         "........X......",
+         "...............",
+         "...............",
+         "...............",
+         "...............",
+         "...............",
+     }},
+    {1,
+     {
+         "...............",
+         "...............",
+         "...............",
+         "...............",
+         "........XO.....",
+         ".......O..X....",
+         "........O......",
+         ".......X.XO....",
+         "........O..X...",
+         "........X......",
+         ".........O.....",
+         "...............",
+         "...............",
+         "...............",
+         "...............",
+     }},
+    {1,
+     {
+         "...............",
+         "...............",
+         "...............",
+         "...............",
+         "........XO.....",
+         "......XO..X....",
+         "........O......",
+         ".......X.XO....",
+         ".....X..O..X...",
+         "....O.O.X..O...",
+         ".........OX....",
+         "...............",
+         "...............",
+         "...............",
+         "...............",
+     }},
+};
 
 double CpuMillis() { return std::clock() * 1000.0 / CLOCKS_PER_SEC; }
 
@@ -62,14 +260,15 @@ double CpuMillis() { return std::clock() * 1000.0 / CLOCKS_PER_SEC; }
 
 int main(int argc, char **argv) {
   bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
+  bool budgetsOnly = argc > 1 && std::strcmp(argv[1], "--budgets") == 0;
   Searcher searcher(size_t(64) << 20);
-  std::vector<BenchPosition> positions = BenchPositions();
+  std::vector<BenchPosition> positions(std::begin(kPositions), std::end(kPositions));
 
   std::printf("Time to depth (ms, nodes), no budget but the depth:\n");
-  int maxDepth = quick ? 4 : 12;
-  for (size_t i = 0; i < positions.size(); ++i) {
+  int maxDepth = quick ? 4 : 16;
+  for (size_t i = 0; i < positions.size() && !budgetsOnly; ++i) {
     int stones = 0;
-    for (uint8_t c : positions[i].board) stones += c != 0;
+    for (uint8_t c : referee::Parse(positions[i].rows)) stones += c != 0;
     std::printf("  position %zu (%d stones, %c to move):", i, stones, positions[i].side == 1 ? 'X' : 'O');
     for (int depth = 1; depth <= maxDepth; ++depth) {
       Limits lim;
@@ -79,7 +278,7 @@ int main(int argc, char **argv) {
       // shallower iterations, not what an earlier run left behind.
       Searcher fresh(size_t(16) << 20);
       double t0 = Now();
-      Result r = fresh.Think(positions[i].board.data(), positions[i].side, lim);
+      Result r = fresh.Think(referee::Parse(positions[i].rows).data(), positions[i].side, lim);
       double ms = Now() - t0;
       if (r.depth < depth) {
         std::printf("  [%s]", r.reason);
@@ -91,28 +290,42 @@ int main(int argc, char **argv) {
     std::printf("\n");
   }
 
-  for (int budget : {200, 1000}) {
-    if (quick && budget > 200) break;
-    std::printf("Budget %d ms:\n", budget);
+  // Milliseconds, then a node budget (negative), which any machine repeats.
+  for (int budget : {200, 1000, -200000}) {
+    if (quick && budget != 200) break;
+    if (budget > 0)
+      std::printf("Budget %d ms:\n", budget);
+    else
+      std::printf("Budget %d nodes:\n", -budget);
     long long nodes = 0;
-    double millis = 0, cpu = 0;
+    double millis = 0, cpu = 0, longest = 0;
+    std::vector<int> depths;
     for (size_t i = 0; i < positions.size(); ++i) {
       Limits lim;
-      lim.millis = quick ? 20 : budget;
+      if (budget > 0)
+        lim.millis = quick ? 20 : budget;
+      else
+        lim.nodes = -budget;
       double c0 = CpuMillis();
-      Result r = searcher.Think(positions[i].board.data(), positions[i].side, lim);
+      Result r = searcher.Think(referee::Parse(positions[i].rows).data(), positions[i].side, lim);
       cpu += CpuMillis() - c0;
       nodes += r.nodes;
       millis += r.millis;
+      longest = std::max(longest, r.millis);
+      depths.push_back(r.depth);
       std::printf("  position %zu: %s depth %d, score %d, %lld nodes in %.1f ms (%s)\n", i,
                   referee::Name(r.move).c_str(), r.depth, r.score, r.nodes, r.millis, r.reason);
     }
+    std::sort(depths.begin(), depths.end());
+    std::printf("  depth: median %d, least %d, most %d; longest search %.1f ms\n", depths[depths.size() / 2],
+                depths.front(), depths.back(), longest);
     // On a shared machine the wall clock counts other programs' time too;
     // the processor time is this search's own.
     std::printf("  nodes per second: %.0f by the wall clock, %.0f by processor time (%.0f%% of a core)\n",
                 millis > 0 ? nodes / millis * 1000 : 0.0, cpu > 0 ? nodes / cpu * 1000 : 0.0,
                 millis > 0 ? 100 * cpu / millis : 0.0);
   }
+  if (budgetsOnly) return 0;
 
   std::printf("Tactical suite (threat searches alone, then the full engine at 100 ms):\n");
   double worstVcf = 0;

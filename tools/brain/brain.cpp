@@ -105,8 +105,10 @@ Brain::~Brain() = default;
 
 // Time for one move: the turn limit, less a share of what is left of the
 // match when that is shorter, less a margin for starting and answering.
+// However long the manager allows, the master answers within
+// kMostThinkMillis: it still reads END only between moves.
 int Brain::TurnBudget() const {
-  long long budget = timeoutTurn_ > 0 ? timeoutTurn_ : 100;
+  long long budget = timeoutTurn_ > 0 ? std::min(timeoutTurn_, kMostThinkMillis) : 100;
   if (timeoutMatch_ > 0 && timeLeft_ >= 0) budget = std::min(budget, timeLeft_ / 12);
   budget -= std::max<long long>(25, budget / 5);
   return static_cast<int>(std::max<long long>(budget, 5));
@@ -163,10 +165,12 @@ std::vector<std::string> Brain::Info(const std::string &args) {
   std::string key = Upper(args.substr(0, space));
   std::string text = space == std::string::npos ? "" : Trim(args.substr(space));
   // Values are non-negative decimal numbers; anything else leaves the
-  // setting as it was (the protocol has no error answer to INFO).
-  if (text.empty() || text.size() > 12 || text.find_first_not_of("0123456789") != std::string::npos)
-    return {};
-  long long value = std::stoll(text);
+  // setting as it was (the protocol has no error answer to INFO). A figure
+  // too large for its setting counts as the largest the setting takes.
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return {};
+  bool memory = key == "MAX_MEMORY";
+  long long most = memory ? kMostMemory : kMostMillis, value = 0;
+  for (char c : text) value = std::min(most, value * 10 + (c - '0'));
   if (key == "TIMEOUT_TURN") {
     timeoutTurn_ = value;
     if (level_ == 3) MakeSearcher();
@@ -174,7 +178,7 @@ std::vector<std::string> Brain::Info(const std::string &args) {
     timeoutMatch_ = value;
   else if (key == "TIME_LEFT")
     timeLeft_ = value;
-  else if (key == "MAX_MEMORY" && value != maxMemory_) {
+  else if (memory && value != maxMemory_) {
     maxMemory_ = value;
     if (level_ == 3) MakeSearcher();
   }

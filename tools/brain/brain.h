@@ -27,6 +27,16 @@ bool ReadLine(std::istream &in, std::string &line, bool &tooLong);
 // bytes as \xNN, and at most 40 of them.
 std::string Quote(const std::string &text);
 
+// The largest figures the INFO settings take: times in milliseconds (about
+// eleven days) and memory in bytes (4 GiB, which a 32-bit build can still
+// halve into a table size). Larger ones are read as these.
+constexpr long long kMostMillis = 1000000000;
+constexpr long long kMostMemory = (1LL << 32) - 1;
+// The longest the master thinks over one move, whatever the turn limit: a
+// deeper search gains little past it, and a manager that sends an absurd
+// limit still gets its answer.
+constexpr long long kMostThinkMillis = 60000;
+
 class Brain {
  public:
   explicit Brain(int level);

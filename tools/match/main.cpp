@@ -3,18 +3,27 @@
 // colours swapped, checks every reply for legality and time, and prints the
 // result with an Elo estimate.
 //
-//   gomoku-match [--games N] [--ms M] [--slack S] [--first K] [--moves 1] A -- B
+//   gomoku-match [--games N] [--ms M] [--slack S] [--first K] [--moves 1]
+//                [--stones 3|4] [--sprt ELO0,ELO1] A -- B
 //
 // A and B are command lines (program and arguments). M is the turn limit
 // sent as INFO timeout_turn; a reply later than M + S milliseconds loses
 // the game. K is the first opening (to share a run out); --moves 1 prints
 // every game's moves. Games are freestyle on 15x15: five or more wins.
+// --stones 4 adds a white stone near the centre to each three-stone
+// opening, for a thousand openings: brains held to a node budget play the
+// same game from the same opening, and a long match needs more of them.
+// --sprt plays pairs of games (one opening, colours swapped) until the
+// sequential probability ratio test accepts "A is ELO1 better than B"
+// (H1) or "A is only ELO0 better" (H0), at 5% error either way, or N games
+// have been played.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -121,7 +130,7 @@ struct Opening {
 // diagonal), black's second anywhere in the 5x5 square around h8. Each is
 // played once with each brain as black, so whatever edge a shape gives is
 // shared out evenly.
-std::vector<Opening> Openings() {
+std::vector<Opening> Openings(int stones) {
   std::vector<Opening> out;
   const int centre = 7 * 15 + 7;
   for (int white : {7 * 15 + 8, 8 * 15 + 8})
@@ -138,7 +147,45 @@ std::vector<Opening> Openings() {
     mixed.push_back(out[i]);
     mixed.push_back(out[half + i]);
   }
-  return mixed;
+  if (stones < 4) return mixed;
+  // Every white fourth stone in the 5x5 square, the openings in a fixed
+  // shuffled order so that any stretch of them mixes shapes.
+  std::vector<Opening> four;
+  for (const Opening &o : mixed)
+    for (int dy = -2; dy <= 2; ++dy)
+      for (int dx = -2; dx <= 2; ++dx) {
+        int c = (7 + dy) * 15 + 7 + dx;
+        if (std::find(o.cells.begin(), o.cells.end(), c) != o.cells.end()) continue;
+        Opening more = o;
+        more.cells.push_back(c);
+        four.push_back(more);
+      }
+  uint32_t state = 12345;
+  for (size_t i = four.size() - 1; i > 0; --i) {
+    state = state * 1664525u + 1013904223u;
+    std::swap(four[i], four[(state >> 8) % (i + 1)]);
+  }
+  return four;
+}
+
+// The sequential test on pairs of games (pentanomial: a pair scores 0,
+// 1/4, ... 1 for A), in the normal approximation engine testers use: the
+// log-likelihood ratio of "A's expected score is that of ELO1" against
+// "that of ELO0", given the pairs' mean and variance.
+double PairLlr(const std::vector<double> &pairs, double elo0, double elo1) {
+  size_t n = pairs.size();
+  if (n < 2) return 0;
+  double mean = 0, square = 0;
+  for (double p : pairs) {
+    mean += p;
+    square += p * p;
+  }
+  mean /= n;
+  double variance = square / n - mean * mean;
+  if (variance <= 1e-9) variance = 1e-9;
+  auto expected = [](double elo) { return 1.0 / (1.0 + std::pow(10.0, -elo / 400.0)); };
+  double s0 = expected(elo0), s1 = expected(elo1);
+  return (s1 - s0) * (2 * mean - s0 - s1) * n / (2 * variance);
 }
 
 bool ParseMove(const std::string &s, int *cell) {
@@ -236,7 +283,9 @@ double Elo(double score) { return -400.0 * std::log10(1.0 / score - 1.0); }
 }  // namespace
 
 int main(int argc, char **argv) {
-  int games = 200, ms = 200, slack = 100, first = 0, showMoves = 0;
+  int games = 200, ms = 200, slack = 100, first = 0, showMoves = 0, stones = 3;
+  double elo0 = 0, elo1 = 0;
+  bool sprt = false;
   std::vector<std::string> args(argv + 1, argv + argc);
   size_t i = 0;
   for (; i < args.size() && args[i].rfind("--", 0) == 0 && i + 1 < args.size(); i += 2) {
@@ -251,20 +300,28 @@ int main(int argc, char **argv) {
       first = v;
     else if (args[i] == "--moves")
       showMoves = v;
+    else if (args[i] == "--stones")
+      stones = v;
+    else if (args[i] == "--sprt")
+      sprt = std::sscanf(args[i + 1].c_str(), "%lf,%lf", &elo0, &elo1) == 2 && elo1 > elo0;
     else
       break;
   }
   size_t sep = i;
   while (sep < args.size() && args[sep] != "--") ++sep;
-  if (i >= sep || sep + 1 >= args.size() || games <= 0 || ms <= 0) {
-    std::fprintf(
-        stderr,
-        "usage: gomoku-match [--games N] [--ms M] [--slack S] [--first K] [--moves 1] A... -- B...\n");
+  if (i >= sep || sep + 1 >= args.size() || games <= 0 || ms <= 0 || (stones != 3 && stones != 4)) {
+    std::fprintf(stderr,
+                 "usage: gomoku-match [--games N] [--ms M] [--slack S] [--first K] [--moves 1]\n"
+                 "                    [--stones 3|4] [--sprt ELO0,ELO1] A... -- B...\n");
     return 2;
   }
   signal(SIGPIPE, SIG_IGN);
   std::vector<std::string> a = Split(args, i, sep), bcmd = Split(args, sep + 1, args.size());
-  std::vector<Opening> openings = Openings();
+  std::vector<Opening> openings = Openings(stones);
+  std::vector<double> pairs;  // A's mean score of each finished pair
+  double pairScore = 0, llr = 0;
+  const double accept = std::log(0.95 / 0.05), reject = std::log(0.05 / 0.95);
+  const char *verdict = nullptr;
   int wins = 0, losses = 0, draws = 0;
   Timing timing[2];  // A, B
   std::set<std::string> distinct;
@@ -288,7 +345,18 @@ int main(int argc, char **argv) {
     std::printf("game %3d opening %2d A %s: %s by %s after %d moves\n", g + 1, opening,
                 aBlack ? "black" : "white", result, o.why.c_str(), o.moves);
     if (showMoves) std::printf("  moves:%s\n", o.record.c_str());
+    pairScore += o.winner == 0 ? 0.5 : o.winner == aColour ? 1.0 : 0.0;
+    if (sprt && g % 2 == 1) {
+      pairs.push_back(pairScore / 2);
+      llr = PairLlr(pairs, elo0, elo1);
+      std::printf("  SPRT [%g, %g] after %zu pairs: LLR %.2f (bounds %.2f, %.2f)\n", elo0, elo1, pairs.size(),
+                  llr, reject, accept);
+      if (llr >= accept) verdict = "H1 accepted";
+      if (llr <= reject) verdict = "H0 accepted";
+    }
+    if (g % 2 == 1) pairScore = 0;
     std::fflush(stdout);
+    if (verdict) break;
   }
   int n = wins + losses + draws;
   double score = (wins + 0.5 * draws) / n;
@@ -309,6 +377,9 @@ int main(int argc, char **argv) {
   // the interval above counts every game as a fresh one, which overstates
   // what the match shows when few games are distinct.
   std::printf("distinct games: %zu of %d\n", distinct.size(), n);
+  if (sprt)
+    std::printf("SPRT [%g, %g] Elo, alpha = beta = 0.05: %s, LLR %.2f after %zu pairs\n", elo0, elo1,
+                verdict ? verdict : "no verdict yet", llr, pairs.size());
   if (!dropped.empty()) {
     std::printf("A's points lost by opening:");
     for (const auto &d : dropped)
