@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "core/engine/params.h"
+
 namespace engine {
 namespace {
 
@@ -146,11 +148,6 @@ const Keys &ZKeys() {
   return k;
 }
 
-// Weights of the evaluation: what one line shape is worth at an empty
-// point, and the extra for the combinations that decide games.
-const int SHAPE_WORTH[LINE_SHAPES] = {0, 1, 3, 10, 8, 32, 30, 120, 400};
-const int PT_BONUS[PT_KINDS] = {0, 0, 0, 0, 12, 0, 70, 0, 140, 300, 1000};
-
 PointThreat CombineSlow(const uint8_t *s) {
   int five = 0, open4 = 0, four = 0, open3 = 0, two = 0, weak2 = 0, one = 0;
   for (int d = 0; d < 4; ++d) switch (s[d]) {
@@ -198,15 +195,6 @@ inline int CombinationIndex(const uint8_t *s) { return s[0] * 729 + s[1] * 81 + 
 
 }  // namespace
 
-int Direction(int d, int *dx, int *dy) {
-  *dx = DX[d];
-  *dy = DY[d];
-  return d;
-}
-
-int Position::Neighbour(int cell, int dir, int offset) { return Geo().neighbour[cell][dir][offset + 4]; }
-
-uint64_t StoneKey(int colour, int cell) { return ZKeys().stone[colour][cell]; }
 uint64_t SideKey(int colour) { return ZKeys().side[colour]; }
 
 Position::Position() : log_(new Change[MAX_CHANGES]), frames_(new Frame[MAX_FRAMES]) {

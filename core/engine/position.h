@@ -51,8 +51,6 @@ enum PointThreat : uint8_t {
   PT_KINDS
 };
 
-int Direction(int d, int *dx, int *dy);
-
 class Position {
  public:
   Position();
@@ -85,8 +83,6 @@ class Position {
   int FivePoint(int colour) const;
   // A point where colour makes five on a line through cell, or NO_CELL.
   int FivePointNear(int colour, int cell) const;
-
-  static int Neighbour(int cell, int dir, int offset);  // offset -4..4 without 0
 
  private:
   // Undo puts back what a play changed from a log rather than working the
@@ -136,8 +132,7 @@ class Position {
   bool logging_ = false;
 };
 
-// Zobrist keys: one per point and colour, and one for the side to move.
-uint64_t StoneKey(int colour, int cell);
+// The Zobrist key of the side to move, to join a position's key.
 uint64_t SideKey(int colour);
 
 }  // namespace engine

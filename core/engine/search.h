@@ -15,12 +15,10 @@
 #include <cstdint>
 
 #include "core/engine/position.h"
+#include "core/engine/table.h"
 
 namespace engine {
 
-constexpr int WIN_SCORE = 30000;
-// Scores beyond this are forced wins (or losses) found by the search.
-constexpr int WIN_BOUND = WIN_SCORE - 1000;
 constexpr int MAX_PLY = 128;
 
 struct Limits {
@@ -61,14 +59,6 @@ class Searcher {
   long long Nodes() const { return nodes_; }
 
  private:
-  struct Entry {
-    uint64_t key;
-    int16_t score;
-    int16_t move;
-    int8_t depth;
-    uint8_t bound;
-    uint8_t age;
-  };
   struct ThreatEntry {
     uint64_t key;
     int16_t plies;  // 0: no win within depth
@@ -85,6 +75,10 @@ class Searcher {
 
   int Evaluate(int side) const;
   int Search(int depth, int alpha, int beta, int ply, int side);
+  static int Reduction(int depth, int moveNumber, bool pvNode);
+  static int LateMoves(int depth);
+  int RootSearch(int side, int depth, int alpha, int beta, int *moves, int n, int *best);
+  int Deepen(int side, int *moves, int n, int maxDepth, int *score, int *depthDone);
   // only, when given, keeps the moves it marks and the mover's fours.
   int Generate(int side, int forced, int ttMove, int ply, int *moves, bool prune, const bool *only = nullptr);
   int OrderScore(int side, int cell) const;
@@ -106,15 +100,12 @@ class Searcher {
   bool VcfLine(int attacker, long long nodes, bool *line);
 
   Position pos_;
-  // Both tables come zeroed from calloc: the system hands out zero pages as
-  // they are first touched, so a large table costs nothing until it is used
-  // and no move's clock pays for clearing it.
-  Entry *table_ = nullptr;
-  size_t tableSize_ = 0;
+  Table table_;
+  // Zeroed by calloc, like the main table: untouched pages cost nothing.
   ThreatEntry *threats_ = nullptr;
-  uint8_t age_ = 0;
   long long nodes_ = 0, nodeLimit_ = 0, capNodes_ = 0;
-  double hardMillis_ = 0, capMillis_ = 0;
+  double hardMillis_ = 0, softMillis_ = 0, capMillis_ = 0;
+  int extensionLimit_ = 0;  // plies past which a four's block costs depth again
   bool aborted_ = false;
   bool capHit_ = false;  // a capped threat search stopped at its cap
   const std::atomic<bool> *cancel_ = nullptr;
@@ -122,7 +113,6 @@ class Searcher {
   int killers_[MAX_PLY][2];
   int history_[2][CELLS];
   int lastThreatMove_ = NO_CELL;
-  int searcher_ = 1;  // the side Think plays for
 };
 
 }  // namespace engine

@@ -291,9 +291,8 @@ TEST(EngineSearch, SignatureAtAFixedNodeBudget) {
     moves += referee::Name(r.move) + ":" + std::to_string(r.score) + "/" + std::to_string(r.depth) + " ";
     nodes += r.nodes;
   }
-  EXPECT_EQ(moves,
-            "h11:-1865/4 i10:-1211/3 h6:-1861/2 i6:-2243/3 j9:29997/0 g5:29997/0 f3:29997/0 d5:29997/0 ");
-  EXPECT_EQ(nodes, 80002);
+  EXPECT_EQ(moves, "k6:321/5 i12:1046/5 e6:758/6 i6:637/7 j9:29997/0 g5:29997/0 f3:29997/0 d5:29997/0 ");
+  EXPECT_EQ(nodes, 80000);
 }
 
 TEST(EngineSearch, SameBudgetSameSeedSameMove) {
@@ -308,7 +307,20 @@ TEST(EngineSearch, SameBudgetSameSeedSameMove) {
   EXPECT_EQ(a.move, c.move);
   EXPECT_EQ(a.nodes, c.nodes);
   EXPECT_EQ(a.move, again.move);
-  EXPECT_LE(a.nodes, lim.nodes + 1);
+}
+
+// A node budget is a hard limit: not one node more, whichever search (the
+// tree or a threat search) is running when it runs out.
+TEST(EngineSearch, NodeBudgetIsNeverOverrun) {
+  Searcher s(size_t(4) << 20);
+  for (const referee::Board &b : SignaturePositions())
+    for (long long budget : {257, 1000, 4099, 12001}) {
+      Limits lim;
+      lim.nodes = budget;
+      Result r = s.Think(b.data(), 2, lim);
+      EXPECT_LE(r.nodes, budget);
+      EXPECT_EQ(b[r.move], 0);
+    }
 }
 
 TEST(EngineSearch, StopsWhenCancelledAndAnswersWithALegalMove) {

@@ -244,11 +244,11 @@ TEST(Brain, InfoFiguresAreClampedToASaneRange) {
     const char *line;
     int budget;
   } cases[] = {
-      {"INFO timeout_turn 4294967396", 48000},
-      {"INFO timeout_turn 999999999999", 48000},
-      {"INFO timeout_turn 99999999999999999999999999", 48000},
-      {"INFO timeout_turn 1000", 800},
-      {"INFO timeout_turn 0", 75},
+      {"INFO timeout_turn 4294967396", 54000},
+      {"INFO timeout_turn 999999999999", 54000},
+      {"INFO timeout_turn 99999999999999999999999999", 54000},
+      {"INFO timeout_turn 1000", 900},
+      {"INFO timeout_turn 0", 80},
   };
   for (const Case &c : cases) {
     Brain brain(3);
@@ -261,7 +261,7 @@ TEST(Brain, InfoFiguresAreClampedToASaneRange) {
   for (const char *l : {"INFO timeout_turn 999999999999", "INFO timeout_match 999999999999999",
                         "INFO time_left 12000", "INFO max_memory 999999999999999"})
     brain.Command(l);
-  EXPECT_EQ(brain.TurnBudget(), 800);
+  EXPECT_EQ(brain.TurnBudget(), 900);
 }
 
 TEST(Brain, MasterAtANodeBudgetAnswersTheSameEveryTime) {

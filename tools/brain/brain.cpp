@@ -104,13 +104,16 @@ Brain::Brain(int level) : level_(level) {}
 Brain::~Brain() = default;
 
 // Time for one move: the turn limit, less a share of what is left of the
-// match when that is shorter, less a margin for starting and answering.
+// match when that is shorter, less a margin for starting and answering
+// (a tenth, at least 20 ms; the engine itself stops at 95% of what it is
+// given, so a move takes about 85% of the turn: at 200 ms the longest
+// search of the bench's positions took 171 ms on a loaded machine).
 // However long the manager allows, the master answers within
 // kMostThinkMillis: it still reads END only between moves.
 int Brain::TurnBudget() const {
   long long budget = timeoutTurn_ > 0 ? std::min(timeoutTurn_, kMostThinkMillis) : 100;
   if (timeoutMatch_ > 0 && timeLeft_ >= 0) budget = std::min(budget, timeLeft_ / 12);
-  budget -= std::max<long long>(25, budget / 5);
+  budget -= std::max<long long>(20, budget / 10);
   return static_cast<int>(std::max<long long>(budget, 5));
 }
 

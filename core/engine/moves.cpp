@@ -1,0 +1,57 @@
+#include "core/engine/moves.h"
+
+#include <algorithm>
+
+#include "core/engine/params.h"
+#include "core/engine/search.h"
+
+namespace engine {
+
+uint32_t Jitter(uint32_t seed, int cell) {
+  uint32_t h = seed * 0x9E3779B1u ^ static_cast<uint32_t>(cell) * 0x85EBCA77u;
+  h ^= h >> 15;
+  h *= 0x2C1B3C6Du;
+  h ^= h >> 12;
+  return h;
+}
+
+void SortByScore(int *moves, const int *scores, int n) {
+  int64_t packed[CELLS];
+  for (int i = 0; i < n; ++i) packed[i] = (static_cast<int64_t>(scores[i]) << 16) | (0xFFFF - moves[i]);
+  std::sort(packed, packed + n, [](int64_t a, int64_t b) { return a > b; });
+  for (int i = 0; i < n; ++i) moves[i] = 0xFFFF - static_cast<int>(packed[i] & 0xFFFF);
+}
+
+int Searcher::Generate(int side, int forced, int ttMove, int ply, int *moves, bool prune, const bool *only) {
+  int other = 3 - side, n = 0;
+  if (forced != NO_CELL) {
+    moves[0] = forced;
+    return 1;
+  }
+  int scores[CELLS];
+  bool defend = pos_.Count(other, PT_WINNING_FOUR) > 0 || only;
+  for (int c = 0; c < CELLS; ++c) {
+    if (!pos_.Empty(c)) continue;
+    if (only) {
+      if (!only[c] && pos_.Threat(side, c) < PT_FOUR_ONLY) continue;
+    } else if (defend) {
+      if (pos_.Threat(other, c) < PT_FOUR_ONLY && pos_.Threat(side, c) < PT_FOUR_ONLY) continue;
+    } else if (pos_.Near(c) == 0) {
+      continue;
+    }
+    int s = OrderScore(side, c);
+    if (c == ttMove)
+      s += 1 << 24;
+    else if (c == killers_[ply][0])
+      s += 1 << 20;
+    else if (c == killers_[ply][1])
+      s += 1 << 19;
+    scores[n] = s;
+    moves[n++] = c;
+  }
+  SortByScore(moves, scores, n);
+  if (prune && !defend && n > WIDTH) n = WIDTH;
+  return n;
+}
+
+}  // namespace engine

@@ -1,0 +1,50 @@
+// Every figure the master engine's search and evaluation are tuned by, in
+// one place, so that a tuning run changes this file alone.
+#pragma once
+
+#include <cstdint>
+
+#include "core/engine/position.h"
+
+namespace engine {
+
+// Evaluation: what one line shape is worth at an empty point (by
+// LineShape), the extra for the combinations that decide games (by
+// PointThreat), the side to move's tempo, and a double three to play
+// against an opponent without a four.
+constexpr int SHAPE_WORTH[LINE_SHAPES] = {0, 1, 3, 10, 8, 32, 30, 120, 400};
+constexpr int PT_BONUS[PT_KINDS] = {0, 0, 0, 0, 12, 0, 70, 0, 140, 300, 1000};
+constexpr int TEMPO = 12;
+constexpr int DOUBLE_THREE = 1500;
+
+// Threat searches: fours in a row the VCF follows (no real line is near as
+// long) and threats in a row the VCT follows, at most.
+constexpr int VCF_DEPTH = 40;
+constexpr int VCT_DEPTH = 12;
+// Nodes that one continuous-fours probe at a leaf, or inside the tree, may
+// spend. The probes take most of the nodes, and a line of fours too long
+// for a small probe is still found by the larger searches at the root.
+constexpr long long LEAF_VCF_NODES = 150;
+constexpr long long INNER_VCF_NODES = 150;
+
+// Moves tried at an inner node without threats: the rest are kept from the
+// search by the order, which knows every shape within four points.
+constexpr int WIDTH = 14;
+// Pruning: a node this far above beta (or a move this far below alpha)
+// per ply of depth, up to FUTILITY_DEPTH, is not searched; quiet moves past
+// 3 + depth^2 are not tried up to LMP_DEPTH; late quiet moves are reduced
+// by log(depth) log(move number) / LMR_DIVISOR plies.
+constexpr int FUTILITY_DEPTH = 3;
+constexpr int FUTILITY_MARGIN = 120;
+constexpr int LMP_DEPTH = 4;
+constexpr double LMR_DIVISOR = 2.0;
+// The first window around the last iteration's score.
+constexpr int ASPIRATION = 60;
+
+// Time shares of a timed search: past the soft one no iteration starts
+// (the next would take a few times as long as all before it), at the hard
+// one the search stops.
+constexpr double HARD_SHARE = 0.95;
+constexpr double SOFT_SHARE = 0.45;
+
+}  // namespace engine
