@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 namespace {
 
@@ -35,49 +36,86 @@ bool IsUnicast(ULONG addressNetOrder) {
 
 }  // namespace
 
-void MakeDiscoveryQuery(char (&out)[DISCOVERY_QUERY_SIZE]) {
+void MakeDiscoveryQuery(char (&out)[DISCOVERY_QUERY_SIZE], int form) {
   std::memset(out, 0, sizeof out);
   std::memcpy(out, QUERY_MAGIC, sizeof QUERY_MAGIC);
+  out[7] = static_cast<char>(form == DISCOVERY_FORM_NAMED ? DISCOVERY_FORM_NAMED : DISCOVERY_FORM_PLAIN);
 }
 
-bool IsDiscoveryQuery(const char *bytes, int length) {
-  return bytes && length == DISCOVERY_QUERY_SIZE && std::memcmp(bytes, QUERY_MAGIC, sizeof QUERY_MAGIC) == 0;
+int IsDiscoveryQuery(const char *bytes, int length) {
+  if (!bytes || length != DISCOVERY_QUERY_SIZE || std::memcmp(bytes, QUERY_MAGIC, 7) != 0) return 0;
+  int form = static_cast<unsigned char>(bytes[7]);
+  return form == DISCOVERY_FORM_PLAIN || form == DISCOVERY_FORM_NAMED ? form : 0;
 }
 
-int MakeDiscoveryAnswer(char (&out)[DISCOVERY_ANSWER_MAX], int port, const char *room) {
+int MakeDiscoveryAnswer(char (&out)[DISCOVERY_ANSWER_MAX], int port, const char *room, int form,
+                        const char *name) {
   if (port < 1 || port > 65535) return 0;
   size_t roomLength = room ? std::strlen(room) : 0;
-  if (roomLength > 0 && !IsValidRoomName(room)) return 0;
+  if (roomLength > 0 && (roomLength > static_cast<size_t>(DISCOVERY_ROOM_MAX) || !IsValidRoomName(room)))
+    return 0;
   std::memcpy(out, ANSWER_MAGIC, sizeof ANSWER_MAGIC);
   out[8] = static_cast<char>(port & 0xFF);
   out[9] = static_cast<char>(port >> 8);
   out[10] = static_cast<char>(roomLength);
   if (roomLength > 0) std::memcpy(out + DISCOVERY_ANSWER_MIN, room, roomLength);
-  return DISCOVERY_ANSWER_MIN + static_cast<int>(roomLength);
+  int length = DISCOVERY_ANSWER_MIN + static_cast<int>(roomLength);
+  if (form != DISCOVERY_FORM_NAMED) return length;
+  out[7] = static_cast<char>(DISCOVERY_FORM_NAMED);
+  // What is left of a query's size after the name's length byte; a name
+  // that does not fit loses its end, but never half a GBK character.
+  size_t room_left = static_cast<size_t>(DISCOVERY_ANSWER_MAX - length - 1);
+  size_t n = 0;
+  for (const char *p = name ? name : ""; p[n] != '\0';) {
+    unsigned char c = static_cast<unsigned char>(p[n]);
+    size_t step = c >= 0x81 && c <= 0xFE && p[n + 1] != '\0' ? 2 : 1;
+    if (c < 0x20 || c == 0x7F || n + step > room_left) break;
+    n += step;
+  }
+  out[length] = static_cast<char>(n);
+  if (n > 0) std::memcpy(out + length + 1, name, n);
+  return length + 1 + static_cast<int>(n);
 }
 
-bool ParseDiscoveryAnswer(const char *bytes, int length, int *port, char (&room)[ROOM_NAME_MAX + 1]) {
+bool ParseDiscoveryAnswer(const char *bytes, int length, int *port, char (&room)[ROOM_NAME_MAX + 1],
+                          char (&name)[DISCOVERY_NAME_MAX + 1]) {
   if (!bytes || length < DISCOVERY_ANSWER_MIN || length > DISCOVERY_ANSWER_MAX) return false;
-  if (std::memcmp(bytes, ANSWER_MAGIC, sizeof ANSWER_MAGIC) != 0) return false;
+  if (std::memcmp(bytes, ANSWER_MAGIC, 7) != 0) return false;
   const auto *b = reinterpret_cast<const BYTE *>(bytes);
+  int form = b[7];
+  if (form != DISCOVERY_FORM_PLAIN && form != DISCOVERY_FORM_NAMED) return false;
   int p = b[8] | (b[9] << 8);
   int roomLength = b[10];
-  if (p < 1 || roomLength > ROOM_NAME_MAX || length != DISCOVERY_ANSWER_MIN + roomLength) return false;
+  if (p < 1 || roomLength > DISCOVERY_ROOM_MAX) return false;
+  int nameAt = DISCOVERY_ANSWER_MIN + roomLength;
+  int nameLength = 0;
+  if (form == DISCOVERY_FORM_PLAIN) {
+    if (length != nameAt) return false;
+  } else {
+    if (length < nameAt + 1) return false;
+    nameLength = b[nameAt];
+    if (nameLength > DISCOVERY_NAME_MAX || length != nameAt + 1 + nameLength) return false;
+    for (int i = 0; i < nameLength; i++)
+      if (b[nameAt + 1 + i] < 0x20 || b[nameAt + 1 + i] == 0x7F) return false;
+  }
   // A NUL inside would cut the room short of the length it claims.
   if (std::memchr(bytes + DISCOVERY_ANSWER_MIN, '\0', static_cast<size_t>(roomLength))) return false;
-  char name[ROOM_NAME_MAX + 1];
-  std::memcpy(name, bytes + DISCOVERY_ANSWER_MIN, static_cast<size_t>(roomLength));
-  name[roomLength] = '\0';
-  if (roomLength > 0 && !IsValidRoomName(name)) return false;
+  char roomName[ROOM_NAME_MAX + 1];
+  std::memcpy(roomName, bytes + DISCOVERY_ANSWER_MIN, static_cast<size_t>(roomLength));
+  roomName[roomLength] = '\0';
+  if (roomLength > 0 && !IsValidRoomName(roomName)) return false;
   *port = p;
-  std::memcpy(room, name, static_cast<size_t>(roomLength) + 1);
+  std::memcpy(room, roomName, static_cast<size_t>(roomLength) + 1);
+  std::memcpy(name, bytes + nameAt + 1, static_cast<size_t>(nameLength));
+  name[nameLength] = '\0';
   return true;
 }
 
 // ----------------------------------------------------------------- host
 
-bool DiscoveryResponder::Start(int udpPort, int gamePort) {
+bool DiscoveryResponder::Start(int udpPort, int gamePort, const char *machineName) {
   Stop();
+  std::snprintf(name_, sizeof name_, "%s", machineName ? machineName : "");
   if (gamePort < 1 || gamePort > 65535 || udpPort < 0 || udpPort > 65535) return false;
   socket_ = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
   if (socket_ == INVALID_SOCKET) return false;
@@ -121,8 +159,9 @@ DWORD WINAPI DiscoveryResponder::Loop(LPVOID self) {
 }
 
 void DiscoveryResponder::Serve() {
-  char answer[DISCOVERY_ANSWER_MAX];
-  int answerLength = MakeDiscoveryAnswer(answer, gamePort_, "");
+  char answers[2][DISCOVERY_ANSWER_MAX];
+  int answerLengths[2] = {MakeDiscoveryAnswer(answers[0], gamePort_, "", DISCOVERY_FORM_PLAIN),
+                          MakeDiscoveryAnswer(answers[1], gamePort_, "", DISCOVERY_FORM_NAMED, name_)};
   DWORD windowStart = GetTickCount();
   int answersInWindow = 0;
   for (;;) {
@@ -142,7 +181,10 @@ void DiscoveryResponder::Serve() {
       if (error == WSAEMSGSIZE || error == WSAECONNRESET || error == WSAEINTR) continue;
       return;
     }
-    if (!IsDiscoveryQuery(query, n) || !IsUnicast(from.sin_addr.s_addr) || from.sin_port == 0) continue;
+    int form = IsDiscoveryQuery(query, n);
+    if (form == 0 || !IsUnicast(from.sin_addr.s_addr) || from.sin_port == 0) continue;
+    const char *answer = answers[form == DISCOVERY_FORM_NAMED ? 1 : 0];
+    int answerLength = answerLengths[form == DISCOVERY_FORM_NAMED ? 1 : 0];
     DWORD now = GetTickCount();
     if (now - windowStart >= ANSWER_WINDOW_MS) {
       windowStart = now;
@@ -180,11 +222,18 @@ bool HostSearch::Start(int gamePort, ULONG target) {
 }
 
 bool HostSearch::SendQuery() {
-  char query[DISCOVERY_QUERY_SIZE];
-  MakeDiscoveryQuery(query);
-  sockaddr_in to = Address(target_, gamePort_);
-  return sendto(socket_, query, sizeof query, 0, reinterpret_cast<sockaddr *>(&to), sizeof to) ==
-         sizeof query;
+  // The named form first: a host that knows it answers that first, and
+  // one from before it answers the plain form.
+  bool sent = false;
+  for (int form : {DISCOVERY_FORM_NAMED, DISCOVERY_FORM_PLAIN}) {
+    char query[DISCOVERY_QUERY_SIZE];
+    MakeDiscoveryQuery(query, form);
+    sockaddr_in to = Address(target_, gamePort_);
+    sent = sendto(socket_, query, sizeof query, 0, reinterpret_cast<sockaddr *>(&to), sizeof to) ==
+               sizeof query ||
+           sent;
+  }
+  return sent;
 }
 
 bool HostSearch::Resend() { return Open() && SendQuery(); }
@@ -204,17 +253,26 @@ int HostSearch::Poll() {
     }
     int port = 0;
     char room[ROOM_NAME_MAX + 1];
-    if (!ParseDiscoveryAnswer(bytes, n, &port, room) || !IsUnicast(from.sin_addr.s_addr)) continue;
-    char address[ADDRESS_HOST_SIZE];
+    char name[DISCOVERY_NAME_MAX + 1];
+    if (!ParseDiscoveryAnswer(bytes, n, &port, room, name) || !IsUnicast(from.sin_addr.s_addr)) continue;
+    Host *known = nullptr;
+    for (int i = 0; i < count_; i++)
+      if (found_[i].from == from.sin_addr.s_addr) known = &found_[i];
+    if (known) {
+      if (!known->name[0]) std::memcpy(known->name, name, sizeof name);
+      continue;
+    }
+    if (count_ >= MAX_FOUND) continue;
+    Host &host = found_[count_];
     char dotted[16];
     Dotted(dotted, sizeof dotted, from.sin_addr.s_addr);
-    int length = std::snprintf(address, sizeof address, "%s", dotted);
-    if (port != gamePort_) length += std::snprintf(address + length, sizeof address - length, ":%d", port);
-    if (room[0]) std::snprintf(address + length, sizeof address - length, "/%s", room);
-    bool known = false;
-    for (int i = 0; i < count_; i++) known = known || std::strcmp(found_[i], address) == 0;
-    if (known || count_ >= MAX_FOUND) continue;
-    std::memcpy(found_[count_++], address, sizeof address);
+    int length = std::snprintf(host.address, sizeof host.address, "%s", dotted);
+    if (port != gamePort_)
+      length += std::snprintf(host.address + length, sizeof host.address - length, ":%d", port);
+    if (room[0]) std::snprintf(host.address + length, sizeof host.address - length, "/%s", room);
+    host.from = from.sin_addr.s_addr;
+    std::memcpy(host.name, name, sizeof name);
+    count_++;
     added++;
   }
   return added;

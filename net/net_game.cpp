@@ -8,11 +8,17 @@
 #include "net/address.h"
 #include "net/discovery.h"
 #include "net/net_comm.h"
+#include "net/net_game_internal.h"
+#include "ui/finished_game.h"
 #include "ui/game_state.h"
 
 int netGamePort = GAME_PORT;
 char relayAddress[200] = "";
 unsigned long hostSearchTarget = INADDR_BROADCAST;
+
+// While this machine hosts, it answers LAN queries on the game's port.
+DiscoveryResponder lanAnswer;
+HostSearch hostSearch;
 
 namespace {
 
@@ -63,9 +69,6 @@ void ExplainBadAddress(const char *typed) {
 
 bool IsPlayer() { return netRole == ROLE_HOST || netRole == ROLE_GUEST; }
 
-// While this machine hosts, it answers LAN queries on the game's port.
-DiscoveryResponder lanAnswer;
-
 // The host's hello as sent; when it comes back, the panel shows it with the
 // machine's addresses, which the others can type when no search finds it.
 char ownHello[PACKET_DATA_SIZE];
@@ -76,7 +79,6 @@ char helloWithAddresses[PACKET_DATA_SIZE + TEXT_SIZE + 32];
 // At most this many addresses: the panel has three lines.
 constexpr int SHOWN_ADDRESSES = 4;
 
-HostSearch hostSearch;
 int searchTicks = 0;
 constexpr UINT SEARCH_PERIOD = 100;
 constexpr int SEARCH_RESEND_TICKS[] = {5, 10};
@@ -181,7 +183,7 @@ bool StartHosting() {
   }
   // Without the UDP port (another program has it) nobody finds the game on
   // the LAN, but the addresses in the panel can still be typed.
-  lanAnswer.Start(port, port);
+  lanAnswer.Start(port, port, ownHostName);
   std::snprintf(ownHello, sizeof ownHello, "服务器创建成功, 服务器名称是:%s ", client->HostName());
   LocalAddressList(ownAddresses, sizeof ownAddresses, SHOWN_ADDRESSES);
   ownHelloPending = ownAddresses[0] != '\0';
@@ -236,6 +238,8 @@ void ApplyHistory(const NetPacket *packet) {
     if (!Playable(cells, x, y)) return;
     cells[CellIndex(x, y)] = 1;
   }
+  // Games that end inside the history were never seen here move by move.
+  UnrecordedGames unrecorded;
   for (int i = 0; i < count; ++i) PlaceReceivedStone(entries[2 * i], entries[2 * i + 1]);
 }
 
@@ -358,8 +362,9 @@ void OnHostSearchTimer() {
     // Room for every host a search keeps, each named whole.
     int used = std::snprintf(searchText, sizeof searchText, "找到主机");
     for (int i = 0; i < hostSearch.Count() && used < static_cast<int>(sizeof searchText); i++)
-      used += std::snprintf(searchText + used, sizeof searchText - used, "%s%s", i ? "  " : " ",
-                            hostSearch.Found(i));
+      used += std::snprintf(searchText + used, sizeof searchText - used, "%s%s%s%s%s", i ? "  " : " ",
+                            hostSearch.Found(i), hostSearch.FoundName(i)[0] ? " (" : "",
+                            hostSearch.FoundName(i), hostSearch.FoundName(i)[0] ? ")" : "");
     searchTextPending = true;
     ShowHostSearchResult();
   }
@@ -368,12 +373,8 @@ void OnHostSearchTimer() {
   if (searchTicks >= SEARCH_END_TICKS) EndHostSearch();
 }
 
-bool HostSearchRunning() { return hostSearch.Open(); }
-
 void ShowHostSearchResult() {
   if (!searchTextPending || screen != SCREEN_BOARD) return;
   searchTextPending = false;
   ShowText(searchText);
 }
-
-int LanQueriesAnswered() { return lanAnswer.Answered(); }

@@ -27,12 +27,9 @@ extern char relayAddress[200];
 void SearchForHosts();
 // TIMER_HOST_SEARCH: takes in answers, asks again, ends the search.
 void OnHostSearchTimer();
-bool HostSearchRunning();
 // The panel shows texts only on the board screen: what a search found
 // while the options screen showed is shown when the board comes back.
 void ShowHostSearchResult();
-// Queries from the LAN this machine's hosting game has answered.
-int LanQueriesAnswered();
 
 // NewGame's network step: in network mode, start or join a game when none
 // is running, then give the turn to the host.

@@ -5,6 +5,7 @@
 // the turn are only read.
 #pragma once
 
+#include <ctime>
 #include <string>
 
 #include "ui/game_state.h"
@@ -27,8 +28,29 @@ extern FinishedGame finishedGame;
 extern std::string recordsFolder;
 
 // Called once for every game that ends, with the board as it ended: keeps
-// the position and saves its record. winner 0 is a draw.
+// the position and saves its record. winner 0 is a draw. A record that
+// cannot be written is said once in the panel and kept, to be written
+// with the next record that can.
 void OnGameFinished(int winner);
+
+// While one lives, games that end are shown but not recorded. A history
+// received whole can hold many finished games that nobody played here;
+// recording each would let a peer fill the disk.
+class UnrecordedGames {
+ public:
+  UnrecordedGames() { ++depth_; }
+  ~UnrecordedGames() { --depth_; }
+  UnrecordedGames(const UnrecordedGames &) = delete;
+  UnrecordedGames &operator=(const UnrecordedGames &) = delete;
+  static bool Active() { return depth_ > 0; }
+
+ private:
+  static int depth_;
+};
+
+// Records that could not be written yet, oldest first.
+int UnsavedRecordCount();
+void ForgetUnsavedRecords();  // tests
 
 // After anything that may have placed or taken back a stone: the ended
 // position stops being shown once the board holds anything else, except
@@ -45,6 +67,12 @@ int FindLineThrough(const BYTE *b, int x, int y, BYTE (*out)[2]);
 // The moves as a .psq record: a header "Piskvorky 15x15, 11:11, 0", then
 // one line "x,y,0" per move with columns and rows counted from 1.
 std::string FormatPsqRecord(const BYTE (*moves)[2], int count);
-// Saves it in the folder under a name made from the local time; true when
-// the whole record was written.
-bool SaveGameRecord(const std::string &folder, const BYTE (*moves)[2], int count);
+// The lines after the moves that say what the game was: its result (winner
+// 1 or 2, 0 a draw), when it ended, and the mode with the strength or the
+// network role. Readers of .psq stop at the first line that is no move.
+std::string FormatRecordInfo(int winner, std::time_t ended);
+// Writes a record's text into the folder (made if missing) under a name
+// made from the local time `ended`, with a counter when the name is taken.
+// On failure, false and the reason in GBK for the player.
+bool SaveRecordText(const std::string &folder, std::time_t ended, const std::string &text,
+                    std::string *reason);

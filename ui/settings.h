@@ -1,8 +1,10 @@
-// Remembered settings: the mode, the computer's strength, both players'
-// stone pictures and the addresses are kept between runs in a small
-// text file in the user's configuration folder, and finished games are
-// recorded in a folder beside it. A missing or damaged file leaves the
-// start-up values; nothing here can stop the game from starting.
+// Remembered settings: the mode, the computer's strength, the network
+// role, both players' stone pictures and the addresses are kept between
+// runs in a small text file in the user's configuration folder, and
+// finished games are recorded in a folder beside it. A missing file
+// leaves the start-up values; a damaged one keeps every setting that reads
+// well and says why the others were reset. Nothing here can stop the game
+// from starting.
 #pragma once
 
 #include <string>
@@ -12,6 +14,7 @@
 struct Settings {
   int mode = MODE_COMPUTER;
   int difficulty = 0;
+  int role = ROLE_HOST;
   int piece1 = 15;
   int piece2 = 16;
   std::string hostAddress = "192.168.0.1";
@@ -19,17 +22,22 @@ struct Settings {
   std::string relayAddress;
 };
 
-// The file's text for the given settings, and back. Parsing fails (false,
-// out untouched) for anything but a whole, valid file.
+// The file's text for the given settings, and back. Parsing is true for a
+// whole, valid file. For anything else it is false, out holds the settings
+// that read well (the start-up values for the rest, or all of them when
+// the text is not a settings file) and problem, when given, says why in
+// GBK for the player.
 std::string FormatSettings(const Settings &s);
-bool ParseSettings(const std::string &text, Settings *out);
+bool ParseSettings(const std::string &text, Settings *out, std::string *problem = nullptr);
 
 // The game's folder in the user's configuration folder, made if missing;
 // empty when there is none.
 std::string GameFolder();
 
-// Reads the settings file into the game state, when there is a valid one,
-// and says where finished games are recorded. Called once at start-up.
-void LoadSettings();
+// Reads the settings file into the game state and says where finished
+// games are recorded. Called once at start-up. A damaged file is written
+// again with what was kept; the text for the panel that says so is
+// returned, empty when there was nothing to say.
+std::string LoadSettings();
 // Writes the game state's settings to the file; false when it could not.
 bool SaveSettings();

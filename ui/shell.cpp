@@ -3,6 +3,7 @@
 #include "ui/shell.h"
 
 #include <cstring>
+#include <string>
 
 #include "core/game.h"
 #include "core/master.h"
@@ -57,9 +58,10 @@ void OnCreate(HWND window) {
   // The remembered settings take the place of the start-up values once the
   // first game has begun, so that a remembered network mode waits for Start
   // as it does when chosen on the options screen.
-  LoadSettings();
+  std::string settingsProblem = LoadSettings();
   RegisterPanelClass();
   CreatePanel(window);
+  if (!settingsProblem.empty()) ShowPanel(settingsProblem.c_str());
 }
 
 void OnCommand(HWND window, WPARAM command) {

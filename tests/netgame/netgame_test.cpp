@@ -834,6 +834,8 @@ TEST_F(NetGameTest, GuestsFindHostsOnTheirLanAndNothingBeyondIt) {
   EXPECT_NE(found.find(Lan::Address(3)), std::string::npos) << found;
   EXPECT_EQ(found.find(Lan::Address(0)), std::string::npos) << found;
   EXPECT_EQ(found.find(address), std::strlen("找到主机 ")) << "the box takes the first named";
+  EXPECT_NE(found.find(Lan::Address(1) + " (" + HostName() + ")"), std::string::npos)
+      << "each host by its machine's name too";
   EXPECT_EQ(distant.Answered(), 0) << "a query went beyond the LAN";
   EXPECT_GE(hostOne.Answered(), 1);
   // The far host was never asked, though the router reaches it.

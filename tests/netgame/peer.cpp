@@ -26,6 +26,7 @@
 #include "core/game.h"
 #include "net/net_comm.h"
 #include "net/net_game.h"
+#include "net/net_game_internal.h"
 #include "platform.h"
 #include "ui/game_state.h"
 #include "ui/panel.h"
@@ -90,8 +91,8 @@ void RunCommand(const std::string &line) {
   } else if (word == "search") {
     SearchForHosts();
   } else if (word == "lan") {
-    Emit(std::string("lan ") + hostAddress + " " + std::to_string(HostSearchRunning() ? 1 : 0) + " " +
-         std::to_string(LanQueriesAnswered()));
+    Emit(std::string("lan ") + hostAddress + " " + std::to_string(hostSearch.Open() ? 1 : 0) + " " +
+         std::to_string(lanAnswer.Answered()));
   } else if (word == "quit") {
     if (netConnected) LeaveNetworkGame();
     PostQuitMessage(0);

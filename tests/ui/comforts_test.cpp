@@ -5,14 +5,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "core/game.h"
 #include "net/net_game.h"
+#include "net/packet.h"
 #include "ui/finished_game.h"
 #include "ui/game_state.h"
 #include "ui/settings.h"
@@ -71,6 +76,14 @@ bool ParsePsq(const std::string &text, PsqGame *out) {
 
 class Comforts : public GameWindow {
  protected:
+  void SetUp() override {
+    ForgetUnsavedRecords();
+    GameWindow::SetUp();
+  }
+  void TearDown() override {
+    GameWindow::TearDown();
+    ForgetUnsavedRecords();
+  }
   void Press(POINT p, testsupport::MouseButton button = testsupport::BUTTON_LEFT) { Click(p.x, p.y, button); }
   fs::path GameFolder() const { return fs::path(configFolder) / "gomoku"; }
   fs::path SettingsFile() const { return GameFolder() / "settings.ini"; }
@@ -124,6 +137,7 @@ class Comforts : public GameWindow {
 TEST(SettingsFile, RoundTripsEverySetting) {
   Settings cases[3];
   cases[1].mode = MODE_NETWORK, cases[1].difficulty = 2, cases[1].piece1 = 3, cases[1].piece2 = 9;
+  cases[1].role = ROLE_GUEST;
   cases[1].hostAddress = "gomoku-host.example.lan";
   cases[1].relayAddress = "relay.example.org:9000/friday";
   cases[2].mode = MODE_TWO_PLAYERS, cases[2].difficulty = DIFFICULTY_MASTER, cases[2].piece1 = 8,
@@ -136,6 +150,7 @@ TEST(SettingsFile, RoundTripsEverySetting) {
     ASSERT_TRUE(ParseSettings(FormatSettings(s), &back));
     EXPECT_EQ(back.mode, s.mode);
     EXPECT_EQ(back.difficulty, s.difficulty);
+    EXPECT_EQ(back.role, s.role);
     EXPECT_EQ(back.piece1, s.piece1);
     EXPECT_EQ(back.piece2, s.piece2);
     EXPECT_EQ(back.hostAddress, s.hostAddress);
@@ -150,46 +165,65 @@ TEST(SettingsFile, RoundTripsEverySetting) {
   EXPECT_EQ(back.mode, 1);
   EXPECT_EQ(back.hostAddress, "10.0.0.7");
   EXPECT_EQ(back.relayAddress, "");  // a file from before the host's address box
+  EXPECT_EQ(back.role, ROLE_HOST);   // and from before the role was kept
 }
 
-TEST(SettingsFile, RefusesEveryDamagedFile) {
-  const std::string good = FormatSettings(Settings());
+// A damaged file keeps every setting that reads well; the rest, and all of
+// a file that is not ours, fall back to the start-up values.
+TEST(SettingsFile, ADamagedFileKeepsWhatReadsWell) {
+  Settings chosen;
+  chosen.mode = MODE_NETWORK, chosen.difficulty = 2, chosen.role = ROLE_WATCHER, chosen.piece1 = 3,
+  chosen.piece2 = 9, chosen.hostAddress = "host.example", chosen.relayAddress = "relay.example";
+  const std::string good = FormatSettings(chosen);
   auto replace = [&](const std::string &from, const std::string &to) {
     std::string s = good;
     s.replace(s.find(from), from.size(), to);
     return s;
   };
+  const Settings start;
   const struct {
     const char *what;
     std::string text;
+    const char *reset;  // the setting that goes back: "all", "none" or its key
   } cases[] = {
-      {"empty", ""},
-      {"header only", "# gomoku settings 1\n"},
-      {"no header", good.substr(good.find('\n') + 1)},
-      {"another header", replace("settings 1", "settings 9")},
-      {"a setting missing", replace("difficulty=0\n", "")},
-      {"a setting twice", good + "mode=1\n"},
-      {"a line without =", good + "garbage\n"},
-      {"mode out of range", replace("mode=0", "mode=3")},
-      {"negative strength", replace("difficulty=0", "difficulty=-1")},
-      {"no such strength", replace("difficulty=0", "difficulty=4")},
-      {"strength not a number", replace("difficulty=0", "difficulty=x")},
-      {"huge number", replace("piece1=15", "piece1=99999999999999999999")},
-      {"picture 0", replace("piece1=15", "piece1=0")},
-      {"picture 17", replace("piece2=16", "piece2=17")},
-      {"pictures of one colour", replace("piece1=15", "piece1=8")},
-      {"address with a control character", replace("192.168.0.1", "192.168\x1b[2J")},
-      {"address too long", replace("192.168.0.1", std::string(200, 'a'))},
-      {"relay address too long", replace("relay=", "relay=" + std::string(200, 'a'))},
-      {"relay address twice", good + "relay=x\n"},
-      {"cut short", good.substr(0, good.size() - 12)},
-      {"binary", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)},
+      {"empty", "", "all"},
+      {"header only", "# gomoku settings 1\n", "all-but-header"},
+      {"no header", good.substr(good.find('\n') + 1), "all"},
+      {"another header", replace("settings 1", "settings 9"), "all"},
+      {"binary", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), "all"},
+      {"a setting missing", replace("difficulty=2\n", ""), "difficulty"},
+      {"a setting twice", good + "mode=1\n", "none"},
+      {"a line without =", good + "garbage\n", "none"},
+      {"mode out of range", replace("mode=2", "mode=3"), "mode"},
+      {"negative strength", replace("difficulty=2", "difficulty=-1"), "difficulty"},
+      {"strength not a number", replace("difficulty=2", "difficulty=x"), "difficulty"},
+      {"no such role", replace("role=2", "role=3"), "role"},
+      {"huge number", replace("piece1=3", "piece1=99999999999999999999"), "piece1"},
+      {"picture 0", replace("piece1=3", "piece1=0"), "piece1"},
+      {"picture 17", replace("piece2=9", "piece2=17"), "piece2"},
+      {"pictures of one colour", replace("piece1=3", "piece1=1"), "pieces"},
+      {"address with a control character", replace("host.example", "host\x1b[2J"), "host"},
+      {"address too long", replace("host.example", std::string(200, 'a')), "host"},
+      {"relay address too long", replace("relay.example", std::string(200, 'a')), "relay"},
+      {"cut short in the last line", good.substr(0, good.size() - 5), "relay"},
   };
   for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
     Settings out;
     out.hostAddress = "untouched";
-    EXPECT_FALSE(ParseSettings(c.text, &out)) << c.what;
-    EXPECT_EQ(out.hostAddress, "untouched") << c.what;
+    std::string problem;
+    EXPECT_FALSE(ParseSettings(c.text, &out, &problem));
+    EXPECT_FALSE(problem.empty()) << "the player is told why";
+    std::string reset = c.reset;
+    bool all = reset == "all" || reset == "all-but-header";
+    EXPECT_EQ(out.mode, all || reset == "mode" ? start.mode : chosen.mode);
+    EXPECT_EQ(out.difficulty, all || reset == "difficulty" ? start.difficulty : chosen.difficulty);
+    EXPECT_EQ(out.role, all || reset == "role" ? start.role : chosen.role);
+    bool pieces = all || reset == "pieces";
+    EXPECT_EQ(out.piece1, pieces || reset == "piece1" ? start.piece1 : chosen.piece1);
+    EXPECT_EQ(out.piece2, pieces || reset == "piece2" ? start.piece2 : chosen.piece2);
+    EXPECT_EQ(out.hostAddress, all || reset == "host" ? start.hostAddress : chosen.hostAddress);
+    EXPECT_EQ(out.relayAddress, all || reset == "relay" ? start.relayAddress : chosen.relayAddress);
   }
 }
 
@@ -214,6 +248,7 @@ TEST_F(Comforts, SettingsAreKeptBetweenRuns) {
   EXPECT_EQ(piece2, 9);
   EXPECT_STREQ(hostAddress, "gomoku-host.example.lan");
   EXPECT_STREQ(relayAddress, "relay.example.org/friday");
+  EXPECT_EQ(netRole, ROLE_GUEST);
   // A remembered network mode waits for Start, as a chosen one does.
   EXPECT_EQ(netConnected, 0);
   EXPECT_TRUE(ShowsSprite(Shot(), SPRITE_START_DARK));
@@ -225,21 +260,53 @@ TEST_F(Comforts, SettingsAreKeptBetweenRuns) {
   EXPECT_EQ(gameMode, MODE_TWO_PLAYERS);
 }
 
-TEST_F(Comforts, DamagedOrMissingSettingsMeanTheStartUpValues) {
+TEST_F(Comforts, ADamagedSettingsFileIsSaidOnceAndWhatReadsWellKept) {
   const std::string damaged[] = {"", std::string(10000, 'x'), "# gomoku settings 1\nmode=7\n",
                                  std::string("\0\xff\xfe", 3)};
   for (const std::string &text : damaged) {
     WriteFile(SettingsFile(), text);
     Restart();
     ExpectStartUpSettings();
+    EXPECT_EQ(panelShown, 1);
+    EXPECT_EQ(Text(panelDisplay).find("设置文件 settings.ini 已损坏"), 0u) << Text(panelDisplay);
+    // Written again as it was read: the next start says nothing.
+    Restart();
+    EXPECT_EQ(panelShown, 0);
   }
+  WriteFile(SettingsFile(), "# gomoku settings 1\nmode=1\ndifficulty=9\npiece1=1\npiece2=2\nhost=h\n");
+  Restart();
+  EXPECT_EQ(gameMode, MODE_TWO_PLAYERS);
+  EXPECT_EQ(difficulty, 0);
+  EXPECT_STREQ(hostAddress, "h");
+  EXPECT_NE(Text(panelDisplay).find("第 3 行无法读取"), std::string::npos) << Text(panelDisplay);
+
   fs::remove(SettingsFile());
   Restart();
   ExpectStartUpSettings();
-  // A settings path that is a folder, not a file.
-  fs::create_directories(SettingsFile());
-  Restart();
-  ExpectStartUpSettings();
+  EXPECT_EQ(panelShown, 0) << "no file is no damage";
+}
+
+// Anything but a regular file is never opened: a pipe would wait for a
+// writer for ever, a device could be read without end.
+TEST_F(Comforts, SettingsAreReadOnlyFromARegularFile) {
+  const struct {
+    const char *what;
+    int (*make)(const char *path);
+  } cases[] = {
+      {"a folder", [](const char *path) { return fs::create_directories(path) ? 0 : -1; }},
+      {"a pipe", [](const char *path) { return mkfifo(path, 0600); }},
+      {"a link to /dev/zero", [](const char *path) { return symlink("/dev/zero", path); }},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(SettingsFile());
+    fs::create_directories(GameFolder());
+    ASSERT_EQ(c.make(SettingsFile().c_str()), 0);
+    Restart();
+    ExpectStartUpSettings();
+    EXPECT_NE(Text(panelDisplay).find("已损坏"), std::string::npos);
+  }
+  fs::remove_all(SettingsFile());
 }
 
 TEST(AppDataFolder, IsTheXdgConfigFolderOrHomesConfig) {
@@ -406,6 +473,94 @@ TEST_F(Comforts, EveryFinishedGameIsRecorded) {
     ASSERT_TRUE(ParsePsq(ReadFile(p), &g)) << p;
     EXPECT_TRUE(g.moves.size() == 9 || static_cast<int>(g.moves.size()) == historyLen) << p;
   }
+}
+
+// A records folder that cannot take a file (here a plain file in its
+// place, as with a full or read-only disk): the player is told once, and
+// no game is lost.
+TEST_F(Comforts, ARecordThatCannotBeWrittenIsSaidOnceAndWrittenLater) {
+  fs::remove_all(GameFolder() / "records");
+  WriteFile(GameFolder() / "records", "in the way");
+  PlayFive();
+  std::string shown = Text(panelDisplay);
+  EXPECT_NE(shown.find("游戏结束"), std::string::npos) << "the result stays";
+  EXPECT_NE(shown.find("棋谱未能保存: 棋谱文件夹的位置上有一个同名文件"), std::string::npos) << shown;
+  EXPECT_EQ(UnsavedRecordCount(), 1);
+
+  Press(START_BUTTON);
+  PlayFive(/*diagonal=*/true);
+  EXPECT_EQ(Text(panelDisplay).find("棋谱未能保存"), std::string::npos) << "said once, not at every game";
+  EXPECT_EQ(UnsavedRecordCount(), 2);
+
+  fs::remove(GameFolder() / "records");
+  Press(START_BUTTON);
+  PlayFive();
+  EXPECT_EQ(UnsavedRecordCount(), 0);
+  std::vector<fs::path> records = Records();
+  ASSERT_EQ(records.size(), 3u) << "the two that failed are written with the third";
+  for (const fs::path &p : records) {
+    PsqGame g;
+    ASSERT_TRUE(ParsePsq(ReadFile(p), &g)) << p;
+    EXPECT_EQ(g.moves.size(), 9u) << p;
+  }
+  // Failing again after a success is said again.
+  fs::remove_all(GameFolder() / "records");
+  WriteFile(GameFolder() / "records", "in the way");
+  Press(START_BUTTON);
+  PlayFive();
+  EXPECT_NE(Text(panelDisplay).find("棋谱未能保存"), std::string::npos);
+}
+
+// One history packet can carry many finished games: none of them was
+// played here, and none is recorded. Moves that arrive one by one are.
+TEST_F(Comforts, OnlyGamesSeenMoveByMoveAreRecorded) {
+  gameMode = MODE_NETWORK;
+  netRole = ROLE_WATCHER;
+  // Three whole games of nine moves, one after another in one history
+  // (on points of their own: a history is checked as one position).
+  NetPacket packet{};
+  packet.type = PKT_HISTORY;
+  int n = 0;
+  for (int game = 0; game < 3; ++game)
+    for (int i = 0; i < 5; ++i) {
+      packet.data[2 * n] = static_cast<char>(2 + i), packet.data[2 * n + 1] = static_cast<char>(4 * game),
+                      ++n;
+      if (i < 4)
+        packet.data[2 * n] = static_cast<char>(2 + i),
+                        packet.data[2 * n + 1] = static_cast<char>(4 * game + 1), ++n;
+    }
+  packet.x = packet.y = n;
+  ApplyNetPacket(&packet, sizeof packet);
+  EXPECT_TRUE(finishedGame.kept) << "the games were applied";
+  EXPECT_TRUE(Records().empty());
+
+  for (int i = 0; i < 5; ++i) {
+    NetPacket move{};
+    move.type = PKT_MOVE;
+    move.x = 2 + i, move.y = 13;
+    ApplyNetPacket(&move, sizeof move);
+    if (i < 4) {
+      move.x = 2 + i, move.y = 14;
+      ApplyNetPacket(&move, sizeof move);
+    }
+  }
+  EXPECT_EQ(Records().size(), 1u);
+}
+
+TEST(GameRecord, NamesNeverRunOutWithinASecond) {
+  char folder[] = "/tmp/gomoku-names-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::time_t when = 1700000000;
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", std::localtime(&when));
+  const std::string base = std::string(folder) + "/" + stamp;
+  WriteFile(base + ".psq", "taken");
+  for (int i = 2; i <= 150; ++i) WriteFile(base + "-" + std::to_string(i) + ".psq", "taken");
+  std::string reason;
+  ASSERT_TRUE(SaveRecordText(folder, when, "the game\r\n", &reason)) << reason;
+  EXPECT_EQ(ReadFile(base + "-151.psq"), "the game\r\n");
+  EXPECT_EQ(ReadFile(base + ".psq"), "taken") << "nothing is overwritten";
+  fs::remove_all(folder);
 }
 
 // ---------------------------------------------------------------- keys

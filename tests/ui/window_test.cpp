@@ -338,7 +338,7 @@ TEST_F(Window, AGuestFindsAHostAndKeepsATypedAddress) {
   WSADATA data;
   ASSERT_EQ(WSAStartup(MAKEWORD(1, 1), &data), 0);
   DiscoveryResponder host;
-  ASSERT_TRUE(host.Start(0, 9555));
+  ASSERT_TRUE(host.Start(0, 9555, "study-pc"));
   const int savedPort = netGamePort;
   netGamePort = host.Port();
   hostSearchTarget = htonl(INADDR_LOOPBACK);
@@ -352,19 +352,19 @@ TEST_F(Window, AGuestFindsAHostAndKeepsATypedAddress) {
   Press(OPTIONS_BUTTON);
   Press(ModeButton(MODE_NETWORK));
   Press(RowButton(ROLE_GUEST));
-  ASSERT_TRUE(answered(1));
+  ASSERT_TRUE(answered(2));  // the query in each form
   EXPECT_EQ(Text(addressBox), "127.0.0.1:9555");
   Press(RETURN_BUTTON);
   EXPECT_STREQ(hostAddress, "127.0.0.1:9555");
   EXPECT_EQ(panelShown, 1);
-  EXPECT_EQ(Text(panelDisplay), "找到主机 127.0.0.1:9555");
+  EXPECT_EQ(Text(panelDisplay), "找到主机 127.0.0.1:9555 (study-pc)");
 
   // Typed over, the box is the player's: a new search leaves it alone.
   Press(OPTIONS_BUTTON);
   SetWindowTextA(addressBox, "10.0.0.7");
   Press(RowButton(ROLE_WATCHER));
   for (int i = 0; i < 25; i++) Advance(100);
-  EXPECT_EQ(host.Answered(), 1) << "no query for a typed address";
+  EXPECT_EQ(host.Answered(), 2) << "no query for a typed address";
   EXPECT_EQ(Text(addressBox), "10.0.0.7");
 
   netGamePort = savedPort;
