@@ -6,6 +6,7 @@
 #include "core/game.h"
 #include "net/net_game.h"
 #include "ui/game_state.h"
+#include "ui/replay.h"
 #include "ui/settings.h"
 #include "ui/sprites.h"
 
@@ -36,7 +37,8 @@ void OnBoardScreen(HWND window, POINT p, WPARAM keyFlags) {
     if (gameOver == 1) return;
     if (keyFlags == MK_LBUTTON) OnBoardClick(p.x, p.y);
   }
-  if (keyFlags == MK_RBUTTON && historyLen > 0) RequestUndo();
+  // A replay's stones are the record's, not a game's to take back.
+  if (keyFlags == MK_RBUTTON && historyLen > 0 && !ReplayActive()) RequestUndo();
   for (int i = 0; i < 4; ++i) {
     RECT button = {MENU_LEFT, MENU_TOP + MENU_HEIGHT * i, MENU_LEFT + MENU_WIDTH,
                    MENU_TOP + MENU_HEIGHT * (i + 1)};

@@ -13,6 +13,7 @@
 #include "ui/game_state.h"
 #include "ui/mouse.h"
 #include "ui/panel.h"
+#include "ui/replay.h"
 #include "ui/settings.h"
 #include "ui/sprites.h"
 #include "ui/title.h"
@@ -62,9 +63,13 @@ void OnCreate(HWND window) {
   RegisterPanelClass();
   CreatePanel(window);
   if (!settingsProblem.empty()) ShowPanel(settingsProblem.c_str());
+  OpenStartRecord();
 }
 
 void OnCommand(HWND window, WPARAM command) {
+  // Every button of the board screen ends a replay first: Start then
+  // starts afresh, the others act on the game that was put aside.
+  if (command == CMD_START || command == CMD_OPTIONS || command == CMD_HELP) LeaveReplay();
   switch (command) {
     case CMD_START:
       // While a network game runs the button is Stop.
@@ -166,6 +171,9 @@ void OnShortcutKey(HWND window, WPARAM key) {
         InvalidateRect(window, nullptr, FALSE);
       }
       break;
+    case VK_F3:  // the newest record, to look at again
+      if (screen == SCREEN_BOARD && !control && !shift) OpenLatestRecord();
+      break;
     case 'Z':  // Ctrl+Z: the right button's take-back
       if (screen == SCREEN_BOARD && control && !shift && historyLen > 0) RequestUndo();
       break;
@@ -179,6 +187,7 @@ void OnShortcutKey(HWND window, WPARAM key) {
 }
 
 void OnKeyDown(HWND window, WPARAM key) {
+  if (screen == SCREEN_BOARD && OnReplayKey(key)) return;
   if (key != VK_RETURN) {
     OnShortcutKey(window, key);
     return;
@@ -210,6 +219,7 @@ void OnPaint(HWND window) {
 void OnDestroy(HWND window) {
   // No thread may outlive the window it posts to (the close box comes here).
   CancelMasterMove();
+  LeaveReplay();
   KillTimer(window, TIMER_HOVER);
   KillTimer(window, TIMER_BLINK);
   KillTimer(window, TIMER_TICKER);
@@ -272,6 +282,10 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
       return 0;
     case WM_MOUSEWHEEL: OnMouseWheel(window, wParam); return 0;
     case WM_CTLCOLOREDIT: return OnAddressColour(reinterpret_cast<HDC>(wParam));
+    case WM_CTLCOLORSTATIC:
+      if (LRESULT brush = OnReplayBoxColour(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam)))
+        return brush;
+      break;
     case WM_PAINT: OnPaint(window); return 0;
     case WM_ERASEBKGND: return 0;
     case WM_CLOSE: DestroyWindow(window); return 0;

@@ -307,6 +307,7 @@ int WINAPI FillRect(HDC dc, const RECT *rect, HBRUSH brush);
 #define VK_DELETE 0x2E
 #define VK_F1 0x70
 #define VK_F2 0x71
+#define VK_F3 0x72
 #define VK_F12 0x7B
 
 // As of the last input message retrieved: Shift, Control and the buttons.
