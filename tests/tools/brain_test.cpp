@@ -66,7 +66,8 @@ TEST(Brain, StartAboutAndEnd) {
   EXPECT_EQ(brain.Ask("START 20").substr(0, 5), "ERROR");
   EXPECT_EQ(brain.Ask("TURN 7,7").substr(0, 5), "ERROR");  // no game yet
   EXPECT_EQ(brain.Ask("START 15"), "OK");
-  EXPECT_NE(brain.Ask("ABOUT").find("name=\"gomoku-brain\""), std::string::npos);
+  EXPECT_NE(brain.Ask("ABOUT").find("name=\"gomoku-brain\", version=\"" GOMOKU_VERSION "\""),
+            std::string::npos);
   EXPECT_EQ(brain.Ask("FROBNICATE").substr(0, 7), "UNKNOWN");
   brain.Send("END");
   EXPECT_EQ(brain.Wait(), 0);

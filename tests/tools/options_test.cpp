@@ -64,6 +64,14 @@ TEST(Options, HelpAndVersionPrintAndExit) {
   }
 }
 
+// Every program gives the one version of the project.
+TEST(Options, EveryProgramGivesTheOneVersion) {
+  for (const char *program : {GAME_PATH, BRAIN_PATH, RELAY_PATH}) {
+    std::string name = std::string(program).substr(std::string(program).rfind('/') + 1);
+    EXPECT_EQ(RunProgram(program, "--version").out, name + " " + GOMOKU_VERSION + "\n");
+  }
+}
+
 TEST(Options, UnknownOptionIsAnErrorWithUsage) {
   for (const char *program : kPrograms) {
     for (const char *args : {"--frobnicate", "-x", "extra", "\"$(printf '\\033[2J\\033]0;title\\007')\""}) {

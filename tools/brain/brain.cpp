@@ -243,7 +243,7 @@ std::vector<std::string> Brain::Command(const std::string &raw) {
     return {};
   }
   if (word == "ABOUT")
-    return {"name=\"gomoku-brain\", version=\"1.0\", author=\"Gomoku team\", country=\"CN\""};
+    return {"name=\"gomoku-brain\", version=\"" GOMOKU_VERSION "\", author=\"Gomoku team\", country=\"CN\""};
   if (word == "INFO") return Info(args);  // the game's own levels ignore the settings
   if (word == "START") {
     int size;

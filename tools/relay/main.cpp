@@ -22,7 +22,7 @@
 
 namespace {
 
-const char *const VERSION = "gomoku-relay 1.1";
+const char *const VERSION = "gomoku-relay " GOMOKU_VERSION;
 
 const char *const USAGE =
     "usage: gomoku-relay [--port N] [--bind ADDRESS] [--max-connections N] [--max-games N]\n"
