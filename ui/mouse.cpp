@@ -3,9 +3,12 @@
 // it is at that moment: a menu command may change it half-way.
 #include "ui/mouse.h"
 
+#include <cstdio>
+
 #include "core/game.h"
 #include "net/net_game.h"
 #include "ui/game_state.h"
+#include "ui/label.h"
 #include "ui/replay.h"
 #include "ui/settings.h"
 #include "ui/sprites.h"
@@ -79,19 +82,42 @@ void ChooseRole(HWND window, int role) {
   InvalidateAll(window);
 }
 
+// Why a stone was refused: under the palette until the next choice or the
+// end of the options screen (the message panel shows on the board only).
+void SayColourTaken(int picture, int holder) {
+  char text[100];
+  std::snprintf(text, sizeof text, "%s色已是玩家%d的棋子，双方棋子不能同色。", PieceColourName(picture),
+                holder);
+  RECT below = {PALETTE_AREA.left, PALETTE_AREA.bottom + 14, PALETTE_AREA.right, PALETTE_AREA.bottom + 34};
+  ShowLabel(LABEL_STONE_NOTE, below, text);
+}
+
 void ChooseStone(HWND window, POINT p, WPARAM keyFlags) {
   int n = (p.x - PALETTE_AREA.left) / PALETTE_PITCH_X + 8 * ((p.y - PALETTE_AREA.top) / PALETTE_PITCH_Y) + 1;
   // The area's last line lies below the second row of cells: no picture.
   if (n < 1 || n > PIECE_PICTURES) return;
-  // The two players never share a colour; a refused choice says nothing.
-  if ((keyFlags & MK_LBUTTON) && !SameColour(n, piece2)) piece1 = n;
-  if ((keyFlags & MK_RBUTTON) && !SameColour(n, piece1)) piece2 = n;
+  // The two players never share a colour; a refused choice says why.
+  bool refused = false;
+  if (keyFlags & MK_LBUTTON) {
+    if (SameColour(n, piece2))
+      SayColourTaken(n, 2), refused = true;
+    else
+      piece1 = n;
+  }
+  if (keyFlags & MK_RBUTTON) {
+    if (SameColour(n, piece1))
+      SayColourTaken(n, 1), refused = true;
+    else
+      piece2 = n;
+  }
+  if (!refused) HideLabel(LABEL_STONE_NOTE);
   InvalidateRect(window, &PALETTE_AREA, FALSE);
   SetFocus(window);
 }
 
 void ReturnToBoard(HWND window) {
   if (addressBox != nullptr) CloseAddressBox();
+  HideLabel(LABEL_STONE_NOTE);
   // Every setting is made on the options screen: keep them as it is left.
   if (screen == SCREEN_OPTIONS) SaveSettings();
   screen = SCREEN_BOARD;

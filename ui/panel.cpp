@@ -205,6 +205,19 @@ LRESULT CALLBACK InputBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM l
   if (message == WM_KEYDOWN) {
     // Enter belongs to the panel; the edit box never sees it.
     if (wParam == VK_RETURN) return SendMessageA(panelWindow, message, wParam, lParam);
+    // Esc puts the panel away; the board's keys act as on the board.
+    if (wParam == VK_ESCAPE) {
+      HidePanel();
+      SetFocus(mainWindow);
+      return 0;
+    }
+    bool control = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
+    if (wParam == VK_F2 || (wParam == 'Z' && control)) {
+      SendMessageA(mainWindow, message, wParam, lParam);
+      // Start has put the panel away: the focus follows.
+      if (!panelShown) SetFocus(mainWindow);
+      return 0;
+    }
     SetTimer(mainWindow, TIMER_PANEL, PANEL_PERIOD, nullptr);
   }
   // A click that brings the focus would put the caret inside the hint.

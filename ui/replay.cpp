@@ -8,16 +8,14 @@
 #include "core/game.h"
 #include "core/master.h"
 #include "ui/finished_game.h"
+#include "ui/label.h"
 #include "ui/panel.h"
 
 namespace {
 
 // The move counter sits in the free space of the right column, under the
 // seal and above the buttons, as wide as they are.
-constexpr int COUNTER_X = 497, COUNTER_Y = 136, COUNTER_WIDTH = 106, COUNTER_HEIGHT = 20;
-// The buttons' own colours: dark teal with pale text.
-constexpr COLORREF COUNTER_BACK = RGB(30, 62, 70);
-constexpr COLORREF COUNTER_TEXT = RGB(240, 234, 214);
+constexpr RECT COUNTER_PLACE = {497, 136, 603, 156};
 
 struct SavedGame {
   int count = 0;
@@ -31,9 +29,6 @@ bool active = false;
 PsqRecord record;
 int shown = 0;
 SavedGame saved;
-HWND counter = nullptr;
-WNDPROC counterOldProc = nullptr;
-HBRUSH counterBrush = nullptr;
 std::string startRecord;
 // The panel keeps a pointer to nothing: its text is copied when shown.
 std::string failure;
@@ -72,34 +67,7 @@ bool LooksLikeMove(const std::string &line) {
 void ShowCounter() {
   char text[64];
   std::snprintf(text, sizeof text, "回放 第 %d/%d 手", shown, record.count);
-  if (counter != nullptr) SetWindowTextA(counter, text);
-}
-
-// Keys typed while the counter has the focus are the board's.
-LRESULT CALLBACK CounterProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_KEYDOWN) return SendMessageA(mainWindow, message, wParam, lParam);
-  if (message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN) {
-    SetFocus(mainWindow);
-    return 0;
-  }
-  return CallWindowProcA(counterOldProc, window, message, wParam, lParam);
-}
-
-void MakeCounter() {
-  if (counter != nullptr) return;
-  counter = CreateWindowExA(0, "EDIT", "", WS_CHILD | WS_VISIBLE | ES_READONLY, COUNTER_X, COUNTER_Y,
-                            COUNTER_WIDTH, COUNTER_HEIGHT, mainWindow, nullptr, appInstance, nullptr);
-  if (counter == nullptr) return;
-  SendMessageA(counter, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
-  counterOldProc = reinterpret_cast<WNDPROC>(
-      SetWindowLongPtrA(counter, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(CounterProc)));
-}
-
-void DestroyCounter() {
-  if (counter == nullptr) return;
-  SetWindowLongPtrA(counter, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(counterOldProc));
-  DestroyWindow(counter);
-  counter = nullptr;
+  ShowLabel(LABEL_REPLAY_COUNTER, COUNTER_PLACE, text);
 }
 
 // Only the game's own operations change the board, so that the board, the
@@ -282,7 +250,6 @@ void OpenReplay(const std::string &path) {
   active = true;
   record = ok ? read : PsqRecord();
   shown = 0;
-  MakeCounter();
   StepTo(record.count);
   InvalidateRect(mainWindow, nullptr, FALSE);
   if (!ok) Fail(path, reason);
@@ -335,7 +302,7 @@ bool OnReplayKey(WPARAM key) {
 void LeaveReplay() {
   if (!active) return;
   active = false;
-  DestroyCounter();
+  HideLabel(LABEL_REPLAY_COUNTER);
   ForgetFinishedGame();
   ClearBoard();
   for (int i = 0; i < saved.count; ++i) PlaceStone(saved.moves[i][0], saved.moves[i][1]);
@@ -343,12 +310,4 @@ void LeaveReplay() {
   myTurn = saved.myTurn;
   finishedGame = saved.finished;
   InvalidateRect(mainWindow, nullptr, FALSE);
-}
-
-LRESULT OnReplayBoxColour(HDC dc, HWND control) {
-  if (control == nullptr || control != counter) return 0;
-  if (counterBrush == nullptr) counterBrush = CreateSolidBrush(COUNTER_BACK);
-  SetBkColor(dc, COUNTER_BACK);
-  SetTextColor(dc, COUNTER_TEXT);
-  return reinterpret_cast<LRESULT>(counterBrush);
 }

@@ -45,5 +45,3 @@ int ReplayLength();
 bool OnReplayKey(WPARAM key);
 // Ends the replay and puts the game that was on the board back.
 void LeaveReplay();
-// WM_CTLCOLORSTATIC for the replay's move counter; 0 for other windows.
-LRESULT OnReplayBoxColour(HDC dc, HWND control);

@@ -11,6 +11,7 @@
 #include "net/net_game.h"
 #include "ui/finished_game.h"
 #include "ui/game_state.h"
+#include "ui/label.h"
 #include "ui/mouse.h"
 #include "ui/panel.h"
 #include "ui/replay.h"
@@ -153,6 +154,10 @@ void OnTimer(HWND window, WPARAM id) {
 
 void ScrollHelp(HWND window, int rows) {
   if (screen != SCREEN_HELP) return;
+  // Scrolled by hand, the text stays where the reader put it: left to
+  // scroll by itself it would run on from there, and from the end it
+  // would start again at the top.
+  KillTimer(window, TIMER_SCROLL);
   helpScroll += rows;
   if (helpScroll < 0) helpScroll = 0;
   if (helpScroll > HELP_SCROLL_MAX) helpScroll = HELP_SCROLL_MAX;
@@ -283,7 +288,7 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     case WM_MOUSEWHEEL: OnMouseWheel(window, wParam); return 0;
     case WM_CTLCOLOREDIT: return OnAddressColour(reinterpret_cast<HDC>(wParam));
     case WM_CTLCOLORSTATIC:
-      if (LRESULT brush = OnReplayBoxColour(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam)))
+      if (LRESULT brush = OnLabelColour(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam)))
         return brush;
       break;
     case WM_PAINT: OnPaint(window); return 0;

@@ -639,6 +639,85 @@ TEST_F(Comforts, WheelAndKeysScrollTheHelpText) {
   EXPECT_EQ(helpScroll, scroll);
 }
 
+// The chat box has the focus while the panel is up; the board's keys still
+// act, and Esc puts the panel away.
+TEST_F(Comforts, TheChatPanelLetsTheBoardsKeysThrough) {
+  gameMode = MODE_TWO_PLAYERS;
+  ClickPoint(7, 7);
+  ClickPoint(8, 8);
+  testsupport::PressKey(VK_RETURN);
+  testsupport::PumpPending();
+  ASSERT_EQ(panelShown, 1);
+  ASSERT_EQ(GetFocus(), panelInput);
+  testsupport::KeyDown(VK_CONTROL);
+  testsupport::PressKey('Z');
+  testsupport::KeyUp(VK_CONTROL);
+  testsupport::PumpPending();
+  EXPECT_EQ(historyLen, 1);
+  EXPECT_EQ(panelShown, 1) << "a take-back leaves the panel up";
+  EXPECT_EQ(Text(panelInput).find_first_of("zZ"), std::string::npos) << "and types nothing";
+  testsupport::PressKey(VK_ESCAPE);
+  testsupport::PumpPending();
+  EXPECT_EQ(panelShown, 0);
+  EXPECT_EQ(GetFocus(), mainWindow);
+
+  testsupport::PressKey(VK_RETURN);
+  testsupport::PumpPending();
+  ASSERT_EQ(GetFocus(), panelInput);
+  testsupport::PressKey(VK_F2);
+  testsupport::PumpPending();
+  EXPECT_EQ(historyLen, 0);
+  EXPECT_EQ(panelShown, 0);
+  EXPECT_EQ(GetFocus(), mainWindow);
+}
+
+// Help: End shows the end and stays there; a text scrolled by hand no
+// longer scrolls by itself.
+TEST_F(Comforts, EndShowsTheEndOfTheHelpText) {
+  Press(HELP_BUTTON);
+  Advance(200);
+  ASSERT_GT(helpScroll, 0) << "the text scrolls by itself";
+  testsupport::PressKey(VK_END);
+  testsupport::PumpPending();
+  ASSERT_EQ(helpScroll, HELP_SCROLL_MAX);
+  for (int i = 0; i < 10; ++i) Advance(50);
+  EXPECT_EQ(helpScroll, HELP_SCROLL_MAX);
+  testsupport::PressKey(VK_HOME);
+  testsupport::PumpPending();
+  for (int i = 0; i < 10; ++i) Advance(50);
+  EXPECT_EQ(helpScroll, 0);
+  // Opened again, it scrolls by itself again.
+  Press(RETURN_BUTTON);
+  Press(HELP_BUTTON);
+  Advance(200);
+  EXPECT_GT(helpScroll, 0);
+}
+
+// A colour the other player holds is refused, and a note under the palette
+// says so until the next choice.
+TEST_F(Comforts, ARefusedColourSaysWhy) {
+  auto noteShown = [&] {
+    testsupport::Image image = Shot();
+    return image.At(476, 337) == RGB(30, 62, 70) && image.At(476, 351) == RGB(30, 62, 70);
+  };
+  Press(OPTIONS_BUTTON);
+  EXPECT_FALSE(noteShown());
+  Press(PaletteCell(8));  // white, like player 2's stone 16
+  EXPECT_EQ(piece1, 15);
+  EXPECT_TRUE(noteShown());
+  Press(PaletteCell(7), BUTTON_RIGHT);  // black, player 1's colour
+  EXPECT_EQ(piece2, 16);
+  EXPECT_TRUE(noteShown());
+  Press(PaletteCell(3));
+  EXPECT_EQ(piece1, 3);
+  EXPECT_FALSE(noteShown()) << "a choice that counts takes the note away";
+  Press(PaletteCell(16));
+  EXPECT_TRUE(noteShown());
+  Press(RETURN_BUTTON);
+  Press(OPTIONS_BUTTON);
+  EXPECT_FALSE(noteShown()) << "the note goes with the options screen";
+}
+
 TEST_F(Comforts, CtrlZTakesBackAndF2StartsANewGame) {
   gameMode = MODE_TWO_PLAYERS;
   ClickPoint(7, 7);

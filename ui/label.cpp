@@ -1,0 +1,72 @@
+#include "ui/label.h"
+
+#include "ui/game_state.h"
+
+namespace {
+
+constexpr COLORREF LABEL_BACK = RGB(30, 62, 70);
+constexpr COLORREF LABEL_TEXT = RGB(240, 234, 214);
+
+struct Label {
+  HWND window;
+  WNDPROC oldProc;
+};
+Label labels[LABEL_COUNT] = {};
+// Made once, it lives as long as the process.
+HBRUSH labelBrush = nullptr;
+
+Label *Find(HWND window) {
+  if (window == nullptr) return nullptr;
+  for (Label &l : labels)
+    if (l.window == window) return &l;
+  return nullptr;
+}
+
+LRESULT CALLBACK LabelProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_KEYDOWN) return SendMessageA(mainWindow, message, wParam, lParam);
+  if (message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN) {
+    SetFocus(mainWindow);
+    return 0;
+  }
+  Label *l = Find(window);
+  if (l == nullptr) return DefWindowProcA(window, message, wParam, lParam);
+  WNDPROC oldProc = l->oldProc;
+  // Gone with the main window: the slot is free for the next one.
+  if (message == WM_DESTROY) *l = Label{};
+  return CallWindowProcA(oldProc, window, message, wParam, lParam);
+}
+
+}  // namespace
+
+void ShowLabel(int id, RECT where, const char *text) {
+  if (id < 0 || id >= LABEL_COUNT) return;
+  Label &l = labels[id];
+  if (l.window != nullptr) {
+    SetWindowTextA(l.window, text);
+    return;
+  }
+  HWND window = CreateWindowExA(0, "EDIT", text, WS_CHILD | WS_VISIBLE | ES_READONLY, where.left, where.top,
+                                where.right - where.left, where.bottom - where.top, mainWindow, nullptr,
+                                appInstance, nullptr);
+  if (window == nullptr) return;
+  SendMessageA(window, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
+  l.window = window;
+  l.oldProc = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(LabelProc)));
+}
+
+void HideLabel(int id) {
+  if (id < 0 || id >= LABEL_COUNT || labels[id].window == nullptr) return;
+  HWND window = labels[id].window;
+  SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(labels[id].oldProc));
+  labels[id] = Label{};
+  DestroyWindow(window);
+}
+
+LRESULT OnLabelColour(HDC dc, HWND control) {
+  if (Find(control) == nullptr) return 0;
+  if (labelBrush == nullptr) labelBrush = CreateSolidBrush(LABEL_BACK);
+  SetBkColor(dc, LABEL_BACK);
+  SetTextColor(dc, LABEL_TEXT);
+  return reinterpret_cast<LRESULT>(labelBrush);
+}

@@ -1,0 +1,17 @@
+// A line of text in the window's own style (the buttons' dark teal with
+// pale text), for what the pictures cannot say: the replay's move counter,
+// a note on the options screen. A label takes no input: keys typed while it
+// has the focus go to the main window, and a click gives the focus back.
+#pragma once
+
+#include "platform.h"
+
+enum LabelId { LABEL_REPLAY_COUNTER = 0, LABEL_STONE_NOTE = 1, LABEL_COUNT };
+
+// Shows label `id` on the main window with the text, made where given if it
+// is not shown yet.
+void ShowLabel(int id, RECT where, const char *text);
+void HideLabel(int id);
+// WM_CTLCOLORSTATIC of the main window: the brush for a label, 0 for any
+// other control.
+LRESULT OnLabelColour(HDC dc, HWND control);
