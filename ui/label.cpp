@@ -22,10 +22,23 @@ Label *Find(HWND window) {
   return nullptr;
 }
 
+// The label the left button went down on; a click counts only when it
+// comes up on the same one, as on a desktop button.
+HWND pressed = nullptr;
+
 LRESULT CALLBACK LabelProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_KEYDOWN) return SendMessageA(mainWindow, message, wParam, lParam);
   if (message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN) {
+    pressed = message == WM_LBUTTONDOWN ? window : nullptr;
     SetFocus(mainWindow);
+    return 0;
+  }
+  if (message == WM_LBUTTONUP) {
+    bool click = pressed == window;
+    pressed = nullptr;
+    Label *l = Find(window);
+    if (click && l != nullptr)
+      SendMessageA(mainWindow, WM_COMMAND, CMD_LABEL_FIRST + static_cast<WPARAM>(l - labels), 0);
     return 0;
   }
   Label *l = Find(window);

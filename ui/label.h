@@ -6,7 +6,16 @@
 
 #include "platform.h"
 
-enum LabelId { LABEL_REPLAY_COUNTER = 0, LABEL_STONE_NOTE = 1, LABEL_COUNT };
+enum LabelId {
+  LABEL_REPLAY_COUNTER = 0,
+  LABEL_STONE_NOTE = 1,
+  LABEL_QUIT_YES = 2,
+  LABEL_QUIT_NO = 3,
+  LABEL_COUNT
+};
+// A label pressed and released with the left button sends the main window
+// WM_COMMAND with this plus its id, as a button would.
+constexpr WPARAM CMD_LABEL_FIRST = 100;
 
 // Shows label `id` on the main window with the text, made where given if it
 // is not shown yet.

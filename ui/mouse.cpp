@@ -9,6 +9,7 @@
 #include "net/net_game.h"
 #include "ui/game_state.h"
 #include "ui/label.h"
+#include "ui/quit.h"
 #include "ui/replay.h"
 #include "ui/settings.h"
 #include "ui/sprites.h"
@@ -34,6 +35,14 @@ void LeaveIfPlaying() {
   if (gameMode == MODE_NETWORK && netConnected == 1) LeaveNetworkGame();
 }
 
+RECT MenuButton(int i) {
+  return RECT{MENU_LEFT, MENU_TOP + MENU_HEIGHT * i, MENU_LEFT + MENU_WIDTH,
+              MENU_TOP + MENU_HEIGHT * (i + 1)};
+}
+
+// The left button went down on Quit and has not come up yet.
+bool exitPressed = false;
+
 void OnBoardScreen(HWND window, POINT p, WPARAM keyFlags) {
   if (IsCursorOver(SPRITE_QIPAN)) {
     // An ended game keeps its board as it was until Start.
@@ -43,12 +52,16 @@ void OnBoardScreen(HWND window, POINT p, WPARAM keyFlags) {
   // A replay's stones are the record's, not a game's to take back.
   if (keyFlags == MK_RBUTTON && historyLen > 0 && !ReplayActive()) RequestUndo();
   for (int i = 0; i < 4; ++i) {
-    RECT button = {MENU_LEFT, MENU_TOP + MENU_HEIGHT * i, MENU_LEFT + MENU_WIDTH,
-                   MENU_TOP + MENU_HEIGHT * (i + 1)};
-    if (Contains(button, p)) {
-      SendMessageA(window, WM_COMMAND, static_cast<WPARAM>(CMD_START + i), 0);
-      InvalidateAll(window);
+    RECT button = MenuButton(i);
+    if (!Contains(button, p)) continue;
+    // Quit acts when the button comes up over it, so that a press can
+    // still be taken back by moving away.
+    if (CMD_START + i == CMD_EXIT) {
+      exitPressed = keyFlags == MK_LBUTTON;
+      continue;
     }
+    SendMessageA(window, WM_COMMAND, static_cast<WPARAM>(CMD_START + i), 0);
+    InvalidateAll(window);
   }
 }
 
@@ -178,9 +191,21 @@ void OnMouseDown(HWND window, WPARAM keyFlags) {
     DWORD where = GetMessagePos();
     SendMessageA(window, WM_NCLBUTTONDOWN, HTCAPTION, static_cast<LPARAM>(where));
   }
+  exitPressed = false;
+  // The quit question waits for its answer: the window behind it is still.
+  if (QuitAsked()) return;
   if (screen == SCREEN_BOARD) OnBoardScreen(window, p, keyFlags);
   if (screen == SCREEN_OPTIONS) OnOptionsScreen(window, p, keyFlags);
   if (screen == SCREEN_HELP) OnHelpScreen(window);
+}
+
+void OnMouseUp(HWND window) {
+  POINT p;
+  GetCursorPos(&p);
+  ScreenToClient(window, &p);
+  bool click = exitPressed && screen == SCREEN_BOARD && Contains(MenuButton(CMD_EXIT - CMD_START), p);
+  exitPressed = false;
+  if (click) SendMessageA(window, WM_COMMAND, CMD_EXIT, 0);
 }
 
 void LeaveOptionsOrHelp(HWND window) {

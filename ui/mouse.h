@@ -7,6 +7,8 @@
 
 // One press of the left or right button; keyFlags is the message's wParam.
 void OnMouseDown(HWND window, WPARAM keyFlags);
+// The left button up: Quit acts when its press comes up over it.
+void OnMouseUp(HWND window);
 // Esc or the Return button: from the options or help screen back to the board.
 void LeaveOptionsOrHelp(HWND window);
 // The address box's text while it is closed: for guests and watchers

@@ -14,6 +14,7 @@
 #include "ui/label.h"
 #include "ui/mouse.h"
 #include "ui/panel.h"
+#include "ui/quit.h"
 #include "ui/replay.h"
 #include "ui/settings.h"
 #include "ui/sprites.h"
@@ -103,11 +104,9 @@ void OnCommand(HWND window, WPARAM command) {
       screen = SCREEN_HELP;
       if (panelShown) HidePanel();
       break;
-    case CMD_EXIT:
-      CancelMasterMove();
-      PlayClick();
-      SendMessageA(window, WM_CLOSE, 0, 0);
-      break;
+    case CMD_EXIT: OnQuitCommand(window); break;
+    case CMD_LABEL_FIRST + LABEL_QUIT_YES: AnswerQuit(true); break;
+    case CMD_LABEL_FIRST + LABEL_QUIT_NO: AnswerQuit(false); break;
   }
 }
 
@@ -192,6 +191,7 @@ void OnShortcutKey(HWND window, WPARAM key) {
 }
 
 void OnKeyDown(HWND window, WPARAM key) {
+  if (OnQuitKey(key)) return;
   if (screen == SCREEN_BOARD && OnReplayKey(key)) return;
   if (key != VK_RETURN) {
     OnShortcutKey(window, key);
@@ -225,6 +225,7 @@ void OnDestroy(HWND window) {
   // No thread may outlive the window it posts to (the close box comes here).
   CancelMasterMove();
   LeaveReplay();
+  AnswerQuit(false);
   KillTimer(window, TIMER_HOVER);
   KillTimer(window, TIMER_BLINK);
   KillTimer(window, TIMER_TICKER);
@@ -299,6 +300,7 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
       hoverDirty = 1;
       UpdateHover(window);
       return 0;
+    case WM_LBUTTONUP: OnMouseUp(window); return 0;
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
       OnMouseDown(window, wParam);

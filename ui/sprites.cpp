@@ -8,6 +8,7 @@
 #include "ui/finished_game.h"
 #include "ui/game_state.h"
 #include "ui/pictures.h"
+#include "ui/quit.h"
 
 static_assert(SPRITE_COUNT == PICTURE_COUNT, "a sprite for every picture");
 
@@ -138,6 +139,7 @@ void PaintWindow(HDC target) {
     DrawHoverSprite(frame, SPRITE_EXIT_DARK, SPRITE_EXIT_LIGHT);
     BlitSprite(frame, SPRITE_QIPAN);
     DrawStones(frame);
+    DrawQuitQuestion(frame);
   } else if (screen == SCREEN_OPTIONS) {
     BlitSprite(frame, SPRITE_OPTION_CAPTION);
     DrawHoverSprite(frame, SPRITE_RETURN_DARK, SPRITE_RETURN_LIGHT);

@@ -58,7 +58,8 @@ enum {
   SPRITE_STOP_LIGHT = 46,
   SPRITE_HELP_TEXT = 47,
   SPRITE_HELP_CAPTION = 48,
-  SPRITE_HARD4 = 56,  // the master strength, right of the three; 57 chosen
+  SPRITE_EXIT_MSG = 49,  // the quit question
+  SPRITE_HARD4 = 56,     // the master strength, right of the three; 57 chosen
   SPRITE_HARD4_CHOSEN = 57,
   SPRITE_COUNT = 58,
 };

@@ -718,6 +718,60 @@ TEST_F(Comforts, ARefusedColourSaysWhy) {
   EXPECT_FALSE(noteShown()) << "the note goes with the options screen";
 }
 
+// Quit closes an idle board at once and asks first during a game, with the
+// game's own picture; its buttons act when released over themselves.
+TEST_F(Comforts, QuitAsksFirstWhileAGameIsUnderWay) {
+  constexpr POINT EXIT_BUTTON{550, 440};
+  constexpr int QX = (650 - 441) / 2, QY = (517 - 179) / 2;
+  const POINT yes{QX + 190, QY + 133}, no{QX + 321, QY + 133};
+  auto questionShown = [&] {
+    testsupport::Image image = Shot();
+    const Sprite &s = spriteTable[SPRITE_EXIT_MSG];
+    int differing = 0;
+    for (int y = 0; y < 100; y += 7)
+      for (int x = 0; x < s.width; x += 7)
+        if (image.At(QX + x, QY + y) != GetPixel(s.dc, x, y)) ++differing;
+    return differing == 0;
+  };
+  gameMode = MODE_TWO_PLAYERS;
+  ClickPoint(7, 7);
+  Press(EXIT_BUTTON);
+  ASSERT_TRUE(IsWindow(mainWindow));
+  EXPECT_TRUE(questionShown());
+  // Behind the question the board takes nothing.
+  ClickPoint(1, 1);
+  EXPECT_EQ(historyLen, 1);
+  testsupport::PressKey(VK_ESCAPE);
+  testsupport::PumpPending();
+  EXPECT_FALSE(questionShown());
+  EXPECT_EQ(historyLen, 1);
+
+  Press(EXIT_BUTTON);
+  Press(no);
+  EXPECT_FALSE(questionShown());
+  ASSERT_TRUE(IsWindow(mainWindow));
+  // Pressed on OK and released elsewhere: nothing.
+  Press(EXIT_BUTTON);
+  testsupport::MouseDown(mainWindow, yes.x, yes.y);
+  testsupport::MouseUp(mainWindow, no.x + 60, no.y + 30);
+  testsupport::PumpPending();
+  ASSERT_TRUE(IsWindow(mainWindow));
+  EXPECT_TRUE(questionShown());
+  Press(yes);
+  EXPECT_FALSE(IsWindow(mainWindow));
+
+  // Quit itself acts on its release: pressed and released elsewhere, it
+  // does nothing; on an ended or empty board it closes without a question.
+  Restart();
+  testsupport::MouseDown(mainWindow, EXIT_BUTTON.x, EXIT_BUTTON.y);
+  testsupport::MouseUp(mainWindow, 300, 300);
+  testsupport::PumpPending();
+  ASSERT_TRUE(IsWindow(mainWindow));
+  PlayFive();
+  Press(EXIT_BUTTON);
+  EXPECT_FALSE(IsWindow(mainWindow));
+}
+
 TEST_F(Comforts, CtrlZTakesBackAndF2StartsANewGame) {
   gameMode = MODE_TWO_PLAYERS;
   ClickPoint(7, 7);

@@ -104,7 +104,13 @@ TEST_F(Master, EveryWayOutCancelsTheSearchCleanly) {
       {"Start", [this] { Press(START_BUTTON); }, 0},
       {"Options", [this] { Press(OPTIONS_BUTTON); }, 0},
       {"take-back", [this] { ClickPoint(3, 3, BUTTON_RIGHT); }, 0},
-      {"Exit", [this] { Press(EXIT_BUTTON); }, -1},
+      {"Exit, answered with Enter",
+       [this] {
+         Press(EXIT_BUTTON);
+         testsupport::PressKey(VK_RETURN);
+         testsupport::PumpPending();
+       },
+       -1},
       {"close box", [this] { Press(CLOSE_BOX); }, -1},
   };
   for (const Way &way : ways) {
