@@ -36,8 +36,8 @@ constexpr int WIDTH = 14;
 // by log(depth) log(move number) / LMR_DIVISOR plies.
 constexpr int FUTILITY_DEPTH = 3;
 constexpr int FUTILITY_MARGIN = 120;
-constexpr int LMP_DEPTH = 4;
-constexpr double LMR_DIVISOR = 2.0;
+constexpr int LMP_DEPTH = 6;
+constexpr double LMR_DIVISOR = 1.5;
 // The first window around the last iteration's score.
 constexpr int ASPIRATION = 60;
 

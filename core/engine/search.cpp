@@ -29,7 +29,7 @@ int Searcher::Reduction(int depth, int moveNumber, bool pvNode) {
 }
 
 // Quiet moves looked at, at most, at a shallow node.
-int Searcher::LateMoves(int depth) { return 3 + depth * depth; }
+int Searcher::LateMoves(int depth) { return 3 + depth * depth / 2; }
 
 int Searcher::Search(int depth, int alpha, int beta, int ply, int s) {
   if (Aborted()) return 0;
@@ -290,12 +290,17 @@ int Searcher::RootSearch(int s, int depth, int alpha, int beta, int *moves, int 
   int o = 3 - s, bestScore = -WIN_SCORE, scores[CELLS];
   *best = NO_CELL;
   for (int i = 0; i < n; ++i) {
+    bool quiet = pos_.Threat(s, moves[i]) < PT_THREE && pos_.Threat(o, moves[i]) < PT_THREE;
     pos_.Play(moves[i], s);
     int score;
     if (i == 0) {
       score = -Search(depth - 1, -beta, -alpha, 1, o);
     } else {
-      score = -Search(depth - 1, -alpha - 1, -alpha, 1, o);
+      // Late quiet moves at the root are reduced too, one ply less than
+      // inside the tree, and searched again in full when they look better.
+      int r = quiet && depth >= 3 ? Reduction(depth, i, true) : 0;
+      score = -Search(depth - 1 - r, -alpha - 1, -alpha, 1, o);
+      if (score > alpha && r && !aborted_) score = -Search(depth - 1, -alpha - 1, -alpha, 1, o);
       if (score > alpha && score < beta && !aborted_) score = -Search(depth - 1, -beta, -alpha, 1, o);
     }
     pos_.Undo(moves[i]);

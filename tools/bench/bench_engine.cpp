@@ -1,13 +1,15 @@
 // Figures of the master engine, printed, never judged: nodes per second and
 // time to each depth on fixed positions, the depth reached in 200 ms and in
 // 1 s, and how long the threat searches take on the tactical suite.
-//   bench_engine [--quick | --budgets]
+//   bench_engine [--quick | --budgets | --nodes N]
 // --quick: short budgets, for a smoke run; --budgets: only the depth
-// reached at the fixed budgets (200 ms, 1 s and 200,000 nodes).
+// reached at the fixed budgets (200 ms, 1 s and 200,000 nodes); --nodes:
+// only the depth reached at N nodes.
 #include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -261,6 +263,11 @@ double CpuMillis() { return std::clock() * 1000.0 / CLOCKS_PER_SEC; }
 int main(int argc, char **argv) {
   bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
   bool budgetsOnly = argc > 1 && std::strcmp(argv[1], "--budgets") == 0;
+  std::vector<int> budgets = {200, 1000, -200000};
+  if (argc > 2 && std::strcmp(argv[1], "--nodes") == 0) {
+    budgetsOnly = true;
+    budgets = {-std::atoi(argv[2])};
+  }
   Searcher searcher(size_t(64) << 20);
   std::vector<BenchPosition> positions(std::begin(kPositions), std::end(kPositions));
 
@@ -291,7 +298,7 @@ int main(int argc, char **argv) {
   }
 
   // Milliseconds, then a node budget (negative), which any machine repeats.
-  for (int budget : {200, 1000, -200000}) {
+  for (int budget : budgets) {
     if (quick && budget != 200) break;
     if (budget > 0)
       std::printf("Budget %d ms:\n", budget);
