@@ -54,4 +54,10 @@ int Searcher::Generate(int side, int forced, int ttMove, int ply, int *moves, bo
   return n;
 }
 
+int Searcher::Candidates(const uint8_t *cells, int side, int *moves) {
+  Begin(Limits{}, nullptr);
+  pos_.SetUp(cells);
+  return Generate(side, NO_CELL, NO_CELL, 0, moves, false);
+}
+
 }  // namespace engine

@@ -57,6 +57,10 @@ class Searcher {
   int SolveVcf(const uint8_t *cells, int attacker, long long nodes);
   int SolveVct(const uint8_t *cells, int attacker, long long nodes);
   long long Nodes() const { return nodes_; }
+  // The moves the root considers for side on cells, best first by the
+  // order: every empty point within two of a stone, or, against an open
+  // three, the points that meet it and the side's own fours.
+  int Candidates(const uint8_t *cells, int side, int *moves);
 
  private:
   struct ThreatEntry {
