@@ -22,8 +22,10 @@ void SortByScore(int *moves, const int *scores, int n) {
   for (int i = 0; i < n; ++i) moves[i] = 0xFFFF - static_cast<int>(packed[i] & 0xFFFF);
 }
 
-int Searcher::Generate(int side, int forced, int ttMove, int ply, int *moves, bool prune, const bool *only) {
-  int other = 3 - side, n = 0;
+int Searcher::Generate(Colour side, int forced, int ttMove, int ply, int *moves, bool prune,
+                       const bool *only) {
+  Colour other = Opponent(side);
+  int n = 0;
   if (forced != NO_CELL) {
     moves[0] = forced;
     return 1;
@@ -57,7 +59,7 @@ int Searcher::Generate(int side, int forced, int ttMove, int ply, int *moves, bo
 int Searcher::Candidates(const uint8_t *cells, int side, int *moves) {
   Begin(Limits{}, nullptr);
   pos_.SetUp(cells);
-  return Generate(side, NO_CELL, NO_CELL, 0, moves, false);
+  return Generate(side == SECOND ? SECOND : FIRST, NO_CELL, NO_CELL, 0, moves, false);
 }
 
 }  // namespace engine

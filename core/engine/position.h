@@ -19,6 +19,11 @@ constexpr int NO_CELL = -1;
 // old winning lines of a continuous Gomocup game.
 constexpr int WALL = 3;
 
+// A player, as the boards given to the engine hold its stones: the first
+// player's are 1, the second's 2.
+enum Colour : int { FIRST = 1, SECOND = 2 };
+constexpr Colour Opponent(Colour c) { return c == FIRST ? SECOND : FIRST; }
+
 // What a stone placed on an empty point makes in one line; o own, x the
 // opponent or the edge, * the stone, . empty. Stronger shapes are larger.
 enum LineShape : uint8_t {

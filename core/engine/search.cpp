@@ -31,10 +31,10 @@ int Searcher::Reduction(int depth, int moveNumber, bool pvNode) {
 // Quiet moves looked at, at most, at a shallow node.
 int Searcher::LateMoves(int depth) { return 3 + depth * depth / 2; }
 
-int Searcher::Search(int depth, int alpha, int beta, int ply, int s) {
+int Searcher::Search(int depth, int alpha, int beta, int ply, Colour s) {
   if (Aborted()) return 0;
   ++nodes_;
-  int o = 3 - s;
+  Colour o = Opponent(s);
   if (pos_.Count(s, PT_MAKES_FIVE)) return WIN_SCORE - (ply + 1);
   int forced = NO_CELL;
   if (int n = pos_.Count(o, PT_MAKES_FIVE)) {
@@ -136,12 +136,110 @@ int Searcher::Search(int depth, int alpha, int beta, int ply, int s) {
   return best;
 }
 
+// The moves that need no search: none on a full board, the centre on an
+// empty one, a five, the block of a four, an open four. False when the
+// position needs thinking.
+bool Searcher::Immediate(const uint8_t *cells, Colour s, Result *res) {
+  Colour o = Opponent(s);
+  int stones = 0, anyEmpty = NO_CELL;
+  for (int c = 0; c < CELLS; ++c) {
+    if (cells[c] == 1 || cells[c] == 2) ++stones;
+    if (cells[c] == 0 && anyEmpty == NO_CELL) anyEmpty = c;
+  }
+  auto answer = [&](int move, int score, const char *reason) {
+    res->move = move;
+    res->score = score;
+    res->reason = reason;
+    return true;
+  };
+  if (anyEmpty == NO_CELL) return answer(NO_CELL, 0, "board full");
+  if (stones == 0) {
+    int centre = 7 * SIZE + 7;
+    return answer(pos_.Empty(centre) ? centre : anyEmpty, 0, "opening");
+  }
+  if (pos_.Count(s, PT_MAKES_FIVE)) return answer(pos_.FivePoint(s), WIN_SCORE - 1, "five");
+  if (pos_.Count(o, PT_MAKES_FIVE)) {
+    int score = pos_.Count(o, PT_MAKES_FIVE) > 1 ? -(WIN_SCORE - 2) : 0;
+    return answer(pos_.FivePoint(o), score, "block four");
+  }
+  if (pos_.Count(s, PT_WINNING_FOUR)) {
+    for (int c = 0; c < CELLS; ++c)
+      if (pos_.Empty(c) && pos_.Threat(s, c) == PT_WINNING_FOUR) return answer(c, WIN_SCORE - 3, "open four");
+  }
+  res->move = anyEmpty;  // the answer when the budget runs out at once
+  return false;
+}
+
+// A share of the budget for one threat search. Without any budget (a
+// search to a set depth) the threat searches still get a bound of their
+// own, so they cannot run on for ever; a timed share has no node cap.
+void Searcher::Share(double part, long long *nodes, double *millis) const {
+  *nodes = shareNodes_    ? static_cast<long long>(shareNodes_ * part) + 1
+           : shareMillis_ ? 0
+                          : static_cast<long long>(2000000 * part);
+  *millis = shareMillis_ ? shareMillis_ * part : 0;
+}
+
+// When the opponent, given the move, would win by continuous fours (or,
+// with vct, threats), keeps only the root moves that stop it, the
+// likeliest first: the opponent's winning first move, then the order's.
+// Returns the number kept, or 0 when it found no threat or nothing sure
+// to stop it (the search then finds the best defence).
+int Searcher::KeepStoppers(Colour s, bool vct, double part, int *moves, int n) {
+  Colour o = Opponent(s);
+  int threat;
+  long long capN, before = nodes_;
+  double capMs;
+  Share(part, &capN, &capMs);
+  // Finding the opponent's continuous threats takes far more than finding
+  // its fours, and a threat not found is a game lost to any player who
+  // merely answers threes with threes: it gets a whole share, and the
+  // stoppers another. (A cap of 0 nodes means none.)
+  long long findN = capN ? (vct ? capN : capN / 3) + 1 : 0;
+  double findMs = vct ? capMs : capMs / 3;
+  if (!ThreatWin(o, vct, findN, findMs, &threat)) return 0;
+  // A move stops continuous fours only when a search with room to find
+  // them again (a few times what finding them took) finds nothing; a
+  // search cut short proves nothing. Proving that no continuous threats
+  // are left costs far more than any budget here, so there a move is
+  // dropped only when the threats are found again after it, and the
+  // share is split evenly among the moves tried.
+  long long each = 4 * (nodes_ - before) + 500;
+  double end = capMs ? Elapsed() + capMs : 0;
+  long long last = capN ? nodes_ + capN : 0;
+  for (int i = 0; i < n; ++i)
+    if (moves[i] == threat) std::rotate(moves, moves + i, moves + i + 1);
+  int tried = std::min(n, vct ? 16 : 40), kept = 0, i = 0;
+  for (; i < tried && !Aborted(); ++i) {
+    double left = end ? end - Elapsed() : 0;
+    if ((end && left <= 0) || (last && nodes_ >= last)) break;
+    pos_.Play(moves[i], s);
+    capHit_ = false;
+    long long room = last ? std::max<long long>(1, std::min(each, last - nodes_)) : each;
+    if (vct) {
+      room = last ? std::max<long long>(1, (last - nodes_) / (tried - i)) : 0;
+      if (end) left /= tried - i;
+    }
+    int r = ThreatWin(o, false, room, left, nullptr);
+    if (!r && vct) r = ThreatWin(o, true, room, left, nullptr);
+    bool sure = vct || (!capHit_ && !aborted_);
+    pos_.Undo(moves[i]);
+    if (aborted_) break;
+    if (!r && sure) moves[kept++] = moves[i];
+  }
+  if (kept == 0) return 0;
+  // Moves the time did not reach stay, unjudged.
+  if (i < tried)
+    for (int j = i; j < n; ++j) moves[kept++] = moves[j];
+  return kept;
+}
+
 Result Searcher::Think(const uint8_t *cells, int side, const Limits &limits,
                        const std::atomic<bool> *cancel) {
   Begin(limits, cancel);
   pos_.SetUp(cells);
   Result res;
-  int s = side, o = 3 - side;
+  Colour s = side == SECOND ? SECOND : FIRST;
   auto finish = [&](int move, int score, const char *reason) {
     res.move = move;
     res.score = score;
@@ -150,118 +248,41 @@ Result Searcher::Think(const uint8_t *cells, int side, const Limits &limits,
     res.millis = Elapsed();
     return res;
   };
-
-  int stones = 0, anyEmpty = NO_CELL;
-  for (int c = 0; c < CELLS; ++c) {
-    if (cells[c] == 1 || cells[c] == 2) ++stones;
-    if (cells[c] == 0 && anyEmpty == NO_CELL) anyEmpty = c;
-  }
-  if (anyEmpty == NO_CELL) return finish(NO_CELL, 0, "board full");
-  if (stones == 0) {
-    int centre = 7 * SIZE + 7;
-    return finish(pos_.Empty(centre) ? centre : anyEmpty, 0, "opening");
-  }
-  if (pos_.Count(s, PT_MAKES_FIVE)) return finish(pos_.FivePoint(s), WIN_SCORE - 1, "five");
-  if (pos_.Count(o, PT_MAKES_FIVE)) {
-    int block = pos_.FivePoint(o);
-    int score = pos_.Count(o, PT_MAKES_FIVE) > 1 ? -(WIN_SCORE - 2) : 0;
-    return finish(block, score, "block four");
-  }
-  if (pos_.Count(s, PT_WINNING_FOUR)) {
-    int best = NO_CELL;
-    for (int c = 0; c < CELLS && best == NO_CELL; ++c)
-      if (pos_.Empty(c) && pos_.Threat(s, c) == PT_WINNING_FOUR) best = c;
-    return finish(best, WIN_SCORE - 3, "open four");
-  }
-
-  // Budgets of the threat searches, as shares of the whole.
-  long long budget = limits.nodes > 0 ? limits.nodes : 0;
-  double millis = limits.millis > 0 ? limits.millis * 0.85 : 0;
-  // Without any budget (a search to a set depth) the threat searches still
-  // get a bound of their own, so they cannot run on for ever.
-  auto share = [&](double part, long long &n, double &ms) {
-    n = budget   ? static_cast<long long>(budget * part) + 1
-        : millis ? 0
-                 : static_cast<long long>(2000000 * part);
-    ms = millis ? millis * part : 0;
-  };
-  long long capN;
-  double capMs;
+  if (Immediate(cells, s, &res)) return finish(res.move, res.score, res.reason);
+  int anyEmpty = res.move;
+  shareNodes_ = limits.nodes > 0 ? limits.nodes : 0;
+  shareMillis_ = limits.millis > 0 ? limits.millis * 0.85 : 0;
 
   int move;
-  share(0.05, capN, capMs);
+  long long capN;
+  double capMs;
+  Share(0.05, &capN, &capMs);
   if (int r = ThreatWin(s, false, capN, capMs, &move)) return finish(move, WIN_SCORE - r, "VCF");
   if (Aborted()) return finish(anyEmpty, 0, "out of budget");
 
-  // Root moves: all that matter by the order; when the opponent, given the
-  // move, would win by continuous fours or threats, only those that stop it
-  // (if any does). The likeliest stoppers are tried first: the opponent's
-  // winning first move and the points that matter most to both sides.
   int moves[CELLS];
   int n = Generate(s, NO_CELL, NO_CELL, 0, moves, false);
   if (n == 0) moves[n++] = anyEmpty;
   int fallback = moves[0];
   const char *filtered = nullptr;
-  auto keepStoppers = [&](bool vct, double part) {
-    share(part, capN, capMs);
-    int threat;
-    long long before = nodes_;
-    // Finding the opponent's continuous threats takes far more than finding
-    // its fours, and a threat not found is a game lost to any player who
-    // merely answers threes with threes: it gets a whole share, and the
-    // stoppers another.
-    // (A timed share has no node cap, and a cap of 0 nodes means none.)
-    long long findN = capN ? (vct ? capN : capN / 3) + 1 : 0;
-    double findMs = vct ? capMs : capMs / 3;
-    if (!ThreatWin(o, vct, findN, findMs, &threat)) return false;
-    // A move stops continuous fours only when a search with room to find
-    // them again (a few times what finding them took) finds nothing; a
-    // search cut short proves nothing. Proving that no continuous threats
-    // are left costs far more than any budget here, so there a move is
-    // dropped only when the threats are found again after it, and the
-    // share is split evenly among the moves tried.
-    long long each = 4 * (nodes_ - before) + 500;
-    double end = capMs ? Elapsed() + capMs : 0;
-    long long last = capN ? nodes_ + capN : 0;  // the share of a node budget
-    for (int i = 0; i < n; ++i)
-      if (moves[i] == threat) std::rotate(moves, moves + i, moves + i + 1);
-    int tried = std::min(n, vct ? 16 : 40), kept = 0, i = 0;
-    for (; i < tried && !Aborted(); ++i) {
-      double left = end ? end - Elapsed() : 0;
-      if ((end && left <= 0) || (last && nodes_ >= last)) break;
-      pos_.Play(moves[i], s);
-      capHit_ = false;
-      long long room = last ? std::max<long long>(1, std::min(each, last - nodes_)) : each;
-      if (vct) {
-        room = last ? std::max<long long>(1, (last - nodes_) / (tried - i)) : 0;
-        if (end) left /= tried - i;
-      }
-      int r = ThreatWin(o, false, room, left, nullptr);
-      if (!r && vct) r = ThreatWin(o, true, room, left, nullptr);
-      bool sure = vct || (!capHit_ && !aborted_);
-      pos_.Undo(moves[i]);
-      if (aborted_) break;
-      if (!r && sure) moves[kept++] = moves[i];
-    }
-    if (kept == 0) return false;  // nothing sure to stop it: let the search find the best defence
-    // Moves the time did not reach stay, unjudged.
-    if (i < tried)
-      for (int j = i; j < n; ++j) moves[kept++] = moves[j];
+  if (int kept = KeepStoppers(s, false, 0.08, moves, n)) {
     n = kept;
-    return true;
-  };
-  if (keepStoppers(false, 0.08)) filtered = "stops VCF";
+    filtered = "stops VCF";
+  }
   if (Aborted()) return finish(moves[0], 0, "out of budget");
   if (n == 1) return finish(moves[0], 0, filtered ? filtered : "only move");
 
-  share(0.10, capN, capMs);
+  Share(0.10, &capN, &capMs);
   if (int r = ThreatWin(s, true, capN, capMs, &move)) return finish(move, WIN_SCORE - r, "VCT");
   if (Aborted()) return finish(fallback, 0, "out of budget");
   // A move that stops the opponent's fours may still leave it threes to win
   // with: the stoppers of its fours face the same test for its threats.
   // Its share is small: most moves meet no such threats, and the time
   // spent looking is the tree's (matches scored best at 0.12 of 0.06-0.30).
-  if (keepStoppers(true, 0.12)) filtered = "stops VCT";
+  if (int kept = KeepStoppers(s, true, 0.12, moves, n)) {
+    n = kept;
+    filtered = "stops VCT";
+  }
   if (Aborted()) return finish(moves[0], 0, "out of budget");
   if (n == 1) return finish(moves[0], 0, filtered);
 
@@ -286,8 +307,9 @@ Result Searcher::Think(const uint8_t *cells, int side, const Limits &limits,
 // One iteration over the root moves in a window; the moves come back best
 // first. The best move goes to *best; a result at or past a bound of the
 // window is only a bound.
-int Searcher::RootSearch(int s, int depth, int alpha, int beta, int *moves, int n, int *best) {
-  int o = 3 - s, bestScore = -WIN_SCORE, scores[CELLS];
+int Searcher::RootSearch(Colour s, int depth, int alpha, int beta, int *moves, int n, int *best) {
+  Colour o = Opponent(s);
+  int bestScore = -WIN_SCORE, scores[CELLS];
   *best = NO_CELL;
   for (int i = 0; i < n; ++i) {
     bool quiet = pos_.Threat(s, moves[i]) < PT_THREE && pos_.Threat(o, moves[i]) < PT_THREE;
@@ -322,7 +344,7 @@ int Searcher::RootSearch(int s, int depth, int alpha, int beta, int *moves, int 
 // Iterative deepening with aspiration windows around the last score. It
 // stops at maxDepth, at a proven result, or when the next iteration could
 // not finish in the time left (each takes a few times the one before).
-int Searcher::Deepen(int s, int *moves, int n, int maxDepth, int *score, int *depthDone) {
+int Searcher::Deepen(Colour s, int *moves, int n, int maxDepth, int *score, int *depthDone) {
   int bestMove = moves[0];
   for (int depth = 1; depth <= maxDepth; ++depth) {
     extensionLimit_ = 2 * depth;

@@ -77,31 +77,35 @@ class Searcher {
   void Uncap();
   double Elapsed() const;
 
-  int Evaluate(int side) const;
-  int Search(int depth, int alpha, int beta, int ply, int side);
+  int Evaluate(Colour side) const;
+  int Search(int depth, int alpha, int beta, int ply, Colour side);
   static int Reduction(int depth, int moveNumber, bool pvNode);
   static int LateMoves(int depth);
-  int RootSearch(int side, int depth, int alpha, int beta, int *moves, int n, int *best);
-  int Deepen(int side, int *moves, int n, int maxDepth, int *score, int *depthDone);
+  bool Immediate(const uint8_t *cells, Colour side, Result *res);
+  void Share(double part, long long *nodes, double *millis) const;
+  int KeepStoppers(Colour side, bool vct, double part, int *moves, int n);
+  int RootSearch(Colour side, int depth, int alpha, int beta, int *moves, int n, int *best);
+  int Deepen(Colour side, int *moves, int n, int maxDepth, int *score, int *depthDone);
   // only, when given, keeps the moves it marks and the mover's fours.
-  int Generate(int side, int forced, int ttMove, int ply, int *moves, bool prune, const bool *only = nullptr);
-  int OrderScore(int side, int cell) const;
+  int Generate(Colour side, int forced, int ttMove, int ply, int *moves, bool prune,
+               const bool *only = nullptr);
+  int OrderScore(Colour side, int cell) const;
 
-  int ThreatStart(int attacker, PointThreat least, int *forced);
+  int ThreatStart(Colour attacker, PointThreat least, int *forced);
   int ThreatKnown(const ThreatEntry &e, uint64_t key, int depth);
   void ThreatStore(ThreatEntry *e, uint64_t key, int depth, int plies, int move);
-  int ThreatMoves(int attacker, PointThreat least, bool both, int forced, int *moves);
-  int Vcf(int attacker, int depth);
-  int Vct(int attacker, int depth);
-  int VctDefend(int attacker, int depth);
+  int ThreatMoves(Colour attacker, PointThreat least, bool both, int forced, int *moves);
+  int Vcf(Colour attacker, int depth);
+  int Vct(Colour attacker, int depth);
+  int VctDefend(Colour attacker, int depth);
   ThreatEntry *ThreatSlot(uint64_t key) { return &threats_[key & (THREAT_ENTRIES - 1)]; }
   static constexpr size_t THREAT_ENTRIES = size_t(1) << 17;
   // Runs the VCF (or, with vct, the deepening VCT) for attacker within the
   // caps; plies to the five, 0 if none was found. The first move goes to *move.
-  int ThreatWin(int attacker, bool vct, long long nodes, double millis, int *move);
+  int ThreatWin(Colour attacker, bool vct, long long nodes, double millis, int *move);
   // Looks for attacker's continuous fours within nodes; when found, marks
   // in line the points its play touches and returns true.
-  bool VcfLine(int attacker, long long nodes, bool *line);
+  bool VcfLine(Colour attacker, long long nodes, bool *line);
 
   Position pos_;
   Table table_;
@@ -109,7 +113,9 @@ class Searcher {
   ThreatEntry *threats_ = nullptr;
   long long nodes_ = 0, nodeLimit_ = 0, capNodes_ = 0;
   double hardMillis_ = 0, softMillis_ = 0, capMillis_ = 0;
-  int extensionLimit_ = 0;  // plies past which a four's block costs depth again
+  int extensionLimit_ = 0;
+  long long shareNodes_ = 0;  // what the threat searches' shares are of
+  double shareMillis_ = 0;    // plies past which a four's block costs depth again
   bool aborted_ = false;
   bool capHit_ = false;  // a capped threat search stopped at its cap
   const std::atomic<bool> *cancel_ = nullptr;

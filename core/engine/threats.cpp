@@ -19,8 +19,8 @@ constexpr uint64_t VCT_SALT = 0xC2B2AE3D27D4EB4Full;
 // lastThreatMove_; -1 when a four of the defender's ends it, there being
 // two to block or the block being weaker than least; otherwise 0, with the
 // block the attacker must play (or NO_CELL) in *forced.
-int Searcher::ThreatStart(int a, PointThreat least, int *forced) {
-  int d = 3 - a;
+int Searcher::ThreatStart(Colour a, PointThreat least, int *forced) {
+  Colour d = Opponent(a);
   *forced = NO_CELL;
   if (pos_.Count(a, PT_MAKES_FIVE)) {
     lastThreatMove_ = pos_.FivePoint(a);
@@ -68,7 +68,7 @@ void Searcher::ThreatStore(ThreatEntry *e, uint64_t key, int depth, int plies, i
 // The attacker's moves at least as strong as least, strongest first, its
 // own gain before the defender's loss (counted when both is set); only the
 // block when there is one to make.
-int Searcher::ThreatMoves(int a, PointThreat least, bool both, int forced, int *moves) {
+int Searcher::ThreatMoves(Colour a, PointThreat least, bool both, int forced, int *moves) {
   if (forced != NO_CELL) {
     moves[0] = forced;
     return 1;
@@ -81,7 +81,7 @@ int Searcher::ThreatMoves(int a, PointThreat least, bool both, int forced, int *
   int scores[CELLS], n = 0;
   for (int c = 0; c < CELLS && n < total; ++c)
     if (pos_.Empty(c) && pos_.Threat(a, c) >= least) {
-      scores[n] = pos_.Threat(a, c) * 4096 + pos_.Worth(a, c) + (both ? pos_.Worth(3 - a, c) / 2 : 0);
+      scores[n] = pos_.Threat(a, c) * 4096 + pos_.Worth(a, c) + (both ? pos_.Worth(Opponent(a), c) / 2 : 0);
       moves[n++] = c;
     }
   if (n > 1) SortByScore(moves, scores, n);
@@ -91,10 +91,11 @@ int Searcher::ThreatMoves(int a, PointThreat least, bool both, int forced, int *
 // Continuous fours: attacker moves, only fours (or the block of the
 // defender's four, when that block is itself a four); the defender's answer
 // is forced. Returns the plies to the five, 0 for none within depth.
-int Searcher::Vcf(int a, int depth) {
+int Searcher::Vcf(Colour a, int depth) {
   if (Out()) return 0;
   ++nodes_;
-  int d = 3 - a, forced;
+  Colour d = Opponent(a);
+  int forced;
   if (int end = ThreatStart(a, PT_FOUR_ONLY, &forced)) return std::max(end, 0);
   if (depth <= 0 || pos_.FourPoints(a) == 0) return 0;
 
@@ -132,7 +133,7 @@ int Searcher::Vcf(int a, int depth) {
 // defender's four); the defender answers a four at its point and an open
 // three at any point that could matter: the attacker's four points and its
 // own fours. A defender who has continuous fours of its own refutes.
-int Searcher::Vct(int a, int depth) {
+int Searcher::Vct(Colour a, int depth) {
   if (Out()) return 0;
   ++nodes_;
   int forced;
@@ -164,10 +165,10 @@ int Searcher::Vct(int a, int depth) {
 
 // The defender to move after the attacker's threat: plies to the attacker's
 // five against the best defence, 0 when some defence holds.
-int Searcher::VctDefend(int a, int depth) {
+int Searcher::VctDefend(Colour a, int depth) {
   if (Out()) return 0;
   ++nodes_;
-  int d = 3 - a;
+  Colour d = Opponent(a);
   if (pos_.Count(d, PT_MAKES_FIVE)) return 0;
   int fives = pos_.Count(a, PT_MAKES_FIVE);
   if (fives >= 2) return 2;
@@ -204,7 +205,7 @@ int Searcher::VctDefend(int a, int depth) {
   return longest;
 }
 
-int Searcher::ThreatWin(int attacker, bool vct, long long nodes, double millis, int *move) {
+int Searcher::ThreatWin(Colour attacker, bool vct, long long nodes, double millis, int *move) {
   Cap(nodes, millis);
   int r = 0;
   lastThreatMove_ = NO_CELL;
@@ -218,7 +219,7 @@ int Searcher::ThreatWin(int attacker, bool vct, long long nodes, double millis, 
   return r;
 }
 
-bool Searcher::VcfLine(int a, long long nodes, bool *line) {
+bool Searcher::VcfLine(Colour a, long long nodes, bool *line) {
   int saved = lastThreatMove_;
   int move;
   bool found = ThreatWin(a, false, nodes, 0, &move) > 0;
@@ -227,7 +228,8 @@ bool Searcher::VcfLine(int a, long long nodes, bool *line) {
     // way: the attacker's fours, the forced blocks and, where it ends in an
     // open four, every point that makes a four of it.
     std::memset(line, 0, CELLS * sizeof(bool));
-    int d = 3 - a, played[2 * VCF_DEPTH + 2], np = 0;
+    Colour d = Opponent(a);
+    int played[2 * VCF_DEPTH + 2], np = 0;
     Cap(nodes, 0);
     while (move != NO_CELL && np < 2 * VCF_DEPTH) {
       line[move] = true;
@@ -257,14 +259,14 @@ int Searcher::SolveVcf(const uint8_t *cells, int attacker, long long nodes) {
   Begin(Limits{}, nullptr);
   pos_.SetUp(cells);
   int move;
-  return ThreatWin(attacker, false, nodes, 0, &move) ? move : NO_CELL;
+  return ThreatWin(attacker == SECOND ? SECOND : FIRST, false, nodes, 0, &move) ? move : NO_CELL;
 }
 
 int Searcher::SolveVct(const uint8_t *cells, int attacker, long long nodes) {
   Begin(Limits{}, nullptr);
   pos_.SetUp(cells);
   int move;
-  return ThreatWin(attacker, true, nodes, 0, &move) ? move : NO_CELL;
+  return ThreatWin(attacker == SECOND ? SECOND : FIRST, true, nodes, 0, &move) ? move : NO_CELL;
 }
 
 }  // namespace engine
