@@ -69,18 +69,8 @@ int Searcher::Search(int depth, int alpha, int beta, int ply, Colour s) {
 
   bool threatened = forced != NO_CELL || pos_.Count(o, PT_WINNING_FOUR) > 0;
   int eval = Evaluate(s);
-  if (!pvNode && !threatened) {
-    // Far above beta with nothing to meet: the node holds without a search.
-    if (depth <= FUTILITY_DEPTH && eval - FUTILITY_MARGIN * depth >= beta) return eval;
-    // Even passing, with no four for the opponent to start from, keeps it
-    // above beta: a move can only do better.
-    if (depth >= 3 && eval >= beta && pos_.FourPoints(o) == 0 && pos_.Count(o, PT_THREE_THREE) == 0) {
-      int r = 2 + depth / 4;
-      int score = -Search(depth - 1 - r, -beta, -beta + 1, ply + 1, o);
-      if (aborted_) return 0;
-      if (score >= beta) return score > WIN_BOUND ? beta : score;
-    }
-  }
+  int early;
+  if (!pvNode && !threatened && HoldsWithoutMoves(depth, beta, ply, s, eval, &early)) return early;
   // The opponent's continuous fours, were it to move, leave only the moves
   // that touch their line (or are fours of our own) worth a look.
   bool line[CELLS];
@@ -302,6 +292,25 @@ Result Searcher::Think(const uint8_t *cells, int side, const Limits &limits,
   int bestMove = Deepen(s, moves, n, limits.maxDepth, &bestScore, &depthDone);
   res.depth = depthDone;
   return finish(bestMove, bestScore, "search");
+}
+
+// Whether a node with nothing to meet holds above beta without trying its
+// moves: far above it by the evaluation, or above it even after passing
+// (a move can only do better) while the opponent has no four to start from.
+// The score to return goes to *score.
+bool Searcher::HoldsWithoutMoves(int depth, int beta, int ply, Colour s, int eval, int *score) {
+  *score = eval;
+  if (depth <= FUTILITY_DEPTH && eval - FUTILITY_MARGIN * depth >= beta) return true;
+  Colour o = Opponent(s);
+  if (depth < 3 || eval < beta || pos_.FourPoints(o) > 0 || pos_.Count(o, PT_THREE_THREE) > 0) return false;
+  int r = 2 + depth / 4;
+  int passed = -Search(depth - 1 - r, -beta, -beta + 1, ply + 1, o);
+  if (aborted_) {
+    *score = 0;
+    return true;
+  }
+  *score = passed > WIN_BOUND ? beta : passed;
+  return passed >= beta;
 }
 
 // One iteration over the root moves in a window; the moves come back best

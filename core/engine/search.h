@@ -79,6 +79,7 @@ class Searcher {
 
   int Evaluate(Colour side) const;
   int Search(int depth, int alpha, int beta, int ply, Colour side);
+  bool HoldsWithoutMoves(int depth, int beta, int ply, Colour side, int eval, int *score);
   static int Reduction(int depth, int moveNumber, bool pvNode);
   static int LateMoves(int depth);
   bool Immediate(const uint8_t *cells, Colour side, Result *res);
