@@ -12,8 +12,9 @@ struct Label {
   WNDPROC oldProc;
 };
 Label labels[LABEL_COUNT] = {};
-// Made once, it lives as long as the process.
+// Made once, they live as long as the process.
 HBRUSH labelBrush = nullptr;
+HBRUSH hintBrush = nullptr;
 
 Label *Find(HWND window) {
   if (window == nullptr) return nullptr;
@@ -77,7 +78,14 @@ void HideLabel(int id) {
 }
 
 LRESULT OnLabelColour(HDC dc, HWND control) {
-  if (Find(control) == nullptr) return 0;
+  Label *l = Find(control);
+  if (l == nullptr) return 0;
+  if (l - labels == LABEL_ADDRESS_HINT) {
+    if (hintBrush == nullptr) hintBrush = CreateSolidBrush(RGB(255, 255, 255));
+    SetBkColor(dc, RGB(255, 255, 255));
+    SetTextColor(dc, HINT_TEXT);
+    return reinterpret_cast<LRESULT>(hintBrush);
+  }
   if (labelBrush == nullptr) labelBrush = CreateSolidBrush(LABEL_BACK);
   SetBkColor(dc, LABEL_BACK);
   SetTextColor(dc, LABEL_TEXT);

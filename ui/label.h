@@ -1,6 +1,7 @@
 // A line of text in the window's own style (the buttons' dark teal with
 // pale text), for what the pictures cannot say: the replay's move counter,
-// a note on the options screen. A label takes no input: keys typed while it
+// a note on the options screen, the quit question's buttons; and the grey
+// hint of the empty address box. A label takes no input: keys typed while it
 // has the focus go to the main window, and a click gives the focus back.
 #pragma once
 
@@ -11,8 +12,10 @@ enum LabelId {
   LABEL_STONE_NOTE = 1,
   LABEL_QUIT_YES = 2,
   LABEL_QUIT_NO = 3,
+  LABEL_ADDRESS_HINT = 4,  // grey on white: the empty address box's hint
   LABEL_COUNT
 };
+constexpr COLORREF HINT_TEXT = RGB(150, 150, 150);
 // A label pressed and released with the left button sends the main window
 // WM_COMMAND with this plus its id, as a button would.
 constexpr WPARAM CMD_LABEL_FIRST = 100;

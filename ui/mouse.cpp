@@ -226,6 +226,25 @@ void CreateAddressBox() {
       CreateWindowExA(0, "EDIT", AddressBoxText(), WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, ADDRESS_X,
                       ADDRESS_Y, ADDRESS_WIDTH, ADDRESS_HEIGHT, mainWindow, nullptr, appInstance, nullptr);
   if (addressBox != nullptr) SendMessageA(addressBox, EM_LIMITTEXT, TEXT_SIZE - 1, 0);
+  RefreshAddressHint();
+}
+
+void RefreshAddressHint() {
+  char text[TEXT_SIZE] = "";
+  if (addressBox != nullptr) GetWindowTextA(addressBox, text, sizeof text);
+  if (addressBox == nullptr || GetFocus() == addressBox || text[0] != '\0' || screen != SCREEN_OPTIONS) {
+    HideLabel(LABEL_ADDRESS_HINT);
+    return;
+  }
+  RECT box = {ADDRESS_X, ADDRESS_Y, ADDRESS_X + ADDRESS_WIDTH, ADDRESS_Y + ADDRESS_HEIGHT};
+  // A new role's hint replaces the last one's.
+  HideLabel(LABEL_ADDRESS_HINT);
+  ShowLabel(LABEL_ADDRESS_HINT, box, netRole == ROLE_HOST ? "中继地址 (可空)" : "主机地址");
+}
+
+void FocusAddressBox() {
+  HideLabel(LABEL_ADDRESS_HINT);
+  if (addressBox != nullptr) SetFocus(addressBox);
 }
 
 void KeepAddressBoxText() {
@@ -233,6 +252,7 @@ void KeepAddressBoxText() {
 }
 
 void CloseAddressBox() {
+  HideLabel(LABEL_ADDRESS_HINT);
   KeepAddressBoxText();
   DestroyWindow(addressBox);
   addressBox = nullptr;

@@ -21,3 +21,8 @@ void CreateAddressBox();
 void KeepAddressBoxText();
 // Keeps the box's text and closes the box. Only when one is open.
 void CloseAddressBox();
+// The grey hint over the address box while it is empty and not being typed
+// in: where the host's game is held (may stay empty), or the host to join.
+void RefreshAddressHint();
+// The hint was clicked: the box is the player's to type in.
+void FocusAddressBox();

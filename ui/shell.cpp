@@ -32,8 +32,9 @@ constexpr int HELP_LINE_ROWS = 28;
 constexpr int HELP_PAGE_ROWS = 235 - HELP_LINE_ROWS;
 constexpr int HELP_WHEEL_LINES = 3;
 
-constexpr COLORREF ADDRESS_BACK = RGB(231, 89, 237);
-constexpr COLORREF ADDRESS_TEXT = RGB(255, 255, 0);
+// A standard edit box's colours: the address is something to type.
+constexpr COLORREF ADDRESS_BACK = RGB(255, 255, 255);
+constexpr COLORREF ADDRESS_TEXT = RGB(0, 0, 0);
 
 // The address box's background; made once, it lives as long as the process.
 HBRUSH addressBrush = nullptr;
@@ -107,6 +108,7 @@ void OnCommand(HWND window, WPARAM command) {
     case CMD_EXIT: OnQuitCommand(window); break;
     case CMD_LABEL_FIRST + LABEL_QUIT_YES: AnswerQuit(true); break;
     case CMD_LABEL_FIRST + LABEL_QUIT_NO: AnswerQuit(false); break;
+    case CMD_LABEL_FIRST + LABEL_ADDRESS_HINT: FocusAddressBox(); break;
   }
 }
 
@@ -142,7 +144,10 @@ void OnTimer(HWND window, WPARAM id) {
       UpdateWindow(window);
       break;
     case TIMER_TICKER: OnTickerTimer(); break;
-    case TIMER_HOST_SEARCH: OnHostSearchTimer(); break;
+    case TIMER_HOST_SEARCH:
+      OnHostSearchTimer();
+      RefreshAddressHint();  // a host found fills the box
+      break;
     case TIMER_SCROLL: {
       if (++helpScroll > HELP_SCROLL_MAX) helpScroll = 0;
       InvalidateRect(window, &HELP_VIEW, FALSE);
@@ -305,6 +310,7 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     case WM_RBUTTONDOWN:
       OnMouseDown(window, wParam);
       SetFocus(window);
+      RefreshAddressHint();
       RefreshFinishedGame();
       return 0;
     default: break;

@@ -19,6 +19,7 @@
 #include "net/net_game.h"
 #include "net/packet.h"
 #include "ui/finished_game.h"
+#include "ui/label.h"
 #include "ui/game_state.h"
 #include "ui/settings.h"
 #include "ui/shell.h"
@@ -770,6 +771,42 @@ TEST_F(Comforts, QuitAsksFirstWhileAGameIsUnderWay) {
   PlayFive();
   Press(EXIT_BUTTON);
   EXPECT_FALSE(IsWindow(mainWindow));
+}
+
+// The address box in standard edit colours, with a grey hint while it is
+// empty and not being typed in.
+TEST_F(Comforts, TheEmptyAddressBoxShowsAGreyHint) {
+  // Text in the box, none of it darker than the hint's grey (smoothed
+  // edges are lighter still; typed text is black).
+  auto hintShown = [&] {
+    testsupport::Image image = Shot();
+    int darkest = 255;
+    for (int y = 205; y < 223; ++y)
+      for (int x = 520; x < 620; ++x)
+        darkest = std::min(darkest, static_cast<int>(GetGValue(image.At(x, y))));
+    return darkest < 250 && darkest >= GetGValue(HINT_TEXT);
+  };
+  hostAddress[0] = '\0';
+  Press(OPTIONS_BUTTON);
+  Press(ModeButton(MODE_NETWORK));
+  ASSERT_NE(addressBox, nullptr);
+  EXPECT_TRUE(hintShown()) << "the host's box: where the game is held, may stay empty";
+  Press(RowButton(ROLE_GUEST));
+  EXPECT_TRUE(hintShown());
+  // Clicked, the box is the player's.
+  Click(560, 214);
+  EXPECT_EQ(GetFocus(), addressBox);
+  EXPECT_FALSE(hintShown());
+  testsupport::TypeText("h");
+  Click(300, 400);  // elsewhere
+  EXPECT_FALSE(hintShown()) << "a box with text shows the text";
+  EXPECT_EQ(Text(addressBox), "h");
+  SetWindowTextA(addressBox, "");
+  Click(300, 400);
+  EXPECT_TRUE(hintShown());
+  Press(RETURN_BUTTON);
+  EXPECT_FALSE(hintShown());
+  EXPECT_STREQ(hostAddress, "") << "the hint is never the address";
 }
 
 TEST_F(Comforts, CtrlZTakesBackAndF2StartsANewGame) {
