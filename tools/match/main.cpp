@@ -351,8 +351,10 @@ int main(int argc, char **argv) {
       llr = PairLlr(pairs, elo0, elo1);
       std::printf("  SPRT [%g, %g] after %zu pairs: LLR %.2f (bounds %.2f, %.2f)\n", elo0, elo1, pairs.size(),
                   llr, reject, accept);
-      if (llr >= accept) verdict = "H1 accepted";
-      if (llr <= reject) verdict = "H0 accepted";
+      // A handful of pairs can all score alike, and a variance of nearly
+      // nothing makes any LLR look certain: no verdict before ten pairs.
+      if (pairs.size() >= 10 && llr >= accept) verdict = "H1 accepted";
+      if (pairs.size() >= 10 && llr <= reject) verdict = "H0 accepted";
     }
     if (g % 2 == 1) pairScore = 0;
     std::fflush(stdout);
