@@ -176,6 +176,14 @@ void Present(Window *top) {
   SDL_UnlockSurface(s);
   SDL_Rect r{d.left, d.top, d.right - d.left, d.bottom - d.top};
   SDL_UpdateWindowSurfaceRects(top->sdl, &r, 1);
+  // The start-up bench's stopwatch: the first frame shown with nothing
+  // left to paint is the complete first frame.
+  static const bool exitAfterFirstFrame = Set("GOMOKU_EXIT_AFTER_FIRST_FRAME");
+  if (exitAfterFirstFrame && top->update.Empty()) {
+    std::fputs("first frame\n", stdout);
+    std::fflush(stdout);
+    std::exit(0);
+  }
 }
 
 void PresentAll() {
