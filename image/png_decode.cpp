@@ -1,6 +1,10 @@
-// The decoder: PNG resources to 8-bit RGB(A) rows, and those rows to
-// device-independent bitmaps. libpng reads from a C stream, so each
-// resource is first copied into a temporary file of its own.
+// The decoder: PNG resources to 8-bit RGB(A) rows, either in a buffer of
+// their own or straight into the rows of a device-independent bitmap (as
+// BGR, which libpng does while the row is in the cache). libpng reads from
+// a C stream, so each resource is first copied into a temporary file.
+//
+// Start-up decodes on two threads at once: the recovery context is each
+// thread's own, and nothing else here outlives a decode.
 //
 // libpng reports errors through PngErrorHandler, which must not return
 // into libpng: it jumps back to the recovery point of the decode under way,
@@ -10,7 +14,6 @@
 // recovery point and the jump holds no object with a destructor.
 #include "image/png_resource.h"
 
-#include <algorithm>
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
@@ -34,7 +37,7 @@ struct RecoveryContext {
   png_const_charp message;
 };
 
-RecoveryContext recovery = {nullptr, 0, nullptr};
+thread_local RecoveryContext recovery = {nullptr, 0, nullptr};
 
 // One decode under way: what the protected block makes and the clean-up
 // of a failed decode must release.
@@ -43,23 +46,15 @@ struct DecodeJob {
   png_infop info;
   FILE *stream;
   png_bytep *rows;
-  BYTE **image;
+  BYTE **image;  // rows of their own: the caller's buffer
+  BYTE **dib;    // or rows of a DIB: the block made
+  bool noBlock;  // the DIB block could not be allocated
   png_uint_32 width;
   png_uint_32 height;
   int channels;
 };
 
 unsigned long DibStride(unsigned long width) { return ((3 * width + 3) / 4) * 4; }
-
-// One row of RGB or RGBA pixels to BGR; alpha is dropped, never blended.
-template <int CHANNELS>
-void CopyRow(BYTE *__restrict dst, const BYTE *__restrict src, int columns) {
-  for (int c = 0; c < columns; ++c, dst += 3, src += CHANNELS) {
-    dst[0] = src[2];
-    dst[1] = src[1];
-    dst[2] = src[0];
-  }
-}
 
 // The protected block: everything from the signature on that libpng may
 // interrupt with an error.
@@ -87,6 +82,8 @@ void ReadPicture(DecodeJob *job) {
   double fileGamma = 0;
   if (png_get_gAMA(png, info, &fileGamma)) png_set_gamma(png, 2.2, fileGamma);
 
+  if (job->dib) png_set_bgr(png);
+
   png_read_update_info(png, info);
   png_get_IHDR(png, info, &width, &height, &bitDepth, &colourType, nullptr, nullptr, nullptr);
   png_size_t rowBytes = png_get_rowbytes(png, info);
@@ -99,18 +96,44 @@ void ReadPicture(DecodeJob *job) {
   if (rowBytes > MAX_STRIDE || DibStride(width) > MAX_STRIDE) png_error(png, "Visual PNG: picture too wide");
   if (height != 0 && rowBytes > SIZE_MAX / height) png_error(png, "Visual PNG: out of memory");
 
-  if (*job->image) {
-    std::free(*job->image);
-    *job->image = nullptr;
+  size_t stride = rowBytes;
+  BYTE *first = nullptr;
+  if (job->dib) {
+    // Three channels make the 24-bit DIB of the pictures; four (alpha and
+    // no background) a 32-bit one, whose fourth byte GDI ignores.
+    stride = channels == 3 ? DibStride(width) : rowBytes;
+    if (height != 0 && stride > (SIZE_MAX - sizeof(BITMAPINFOHEADER)) / height) job->noBlock = true;
+    BYTE *block =
+        job->noBlock ? nullptr : static_cast<BYTE *>(std::malloc(sizeof(BITMAPINFOHEADER) + stride * height));
+    if (!block) {
+      job->noBlock = true;
+      png_error(png, "Visual PNG: out of memory");
+    }
+    *job->dib = block;
+    BITMAPINFOHEADER header;
+    std::memset(&header, 0, sizeof header);
+    header.biSize = sizeof header;
+    header.biWidth = static_cast<LONG>(width);
+    header.biHeight = -static_cast<LONG>(height);
+    header.biPlanes = 1;
+    header.biBitCount = static_cast<WORD>(8 * channels);
+    header.biCompression = BI_RGB;
+    std::memcpy(block, &header, sizeof header);
+    first = block + sizeof header;
+  } else {
+    if (*job->image) {
+      std::free(*job->image);
+      *job->image = nullptr;
+    }
+    size_t imageBytes = rowBytes * height;
+    first = static_cast<BYTE *>(std::malloc(imageBytes != 0 ? imageBytes : 1));
+    if (!first) png_error(png, "Visual PNG: out of memory");
+    *job->image = first;
   }
-  size_t imageBytes = rowBytes * height;
-  BYTE *buffer = static_cast<BYTE *>(std::malloc(imageBytes != 0 ? imageBytes : 1));
-  if (!buffer) png_error(png, "Visual PNG: out of memory");
-  *job->image = buffer;
 
   job->rows = static_cast<png_bytep *>(std::malloc(sizeof(png_bytep) * (height ? height : 1)));
   if (!job->rows) png_error(png, "Visual PNG: out of memory");
-  for (png_uint_32 i = 0; i < height; ++i) job->rows[i] = buffer + i * rowBytes;
+  for (png_uint_32 i = 0; i < height; ++i) job->rows[i] = first + i * stride;
 
   png_read_image(png, job->rows);
   png_read_end(png, nullptr);
@@ -139,17 +162,6 @@ int RunProtected(DecodeJob *job) {
   return recovery.failed;
 }
 
-int FailDecode(BYTE **image, int *width, int *height, int *channels) {
-  if (*image) {
-    std::free(*image);
-    *image = nullptr;
-  }
-  *width = 0;
-  *height = 0;
-  *channels = 0;
-  return 0;
-}
-
 // Copies the resource's bytes into the new temporary file. A resource
 // that does not exist leaves the file empty, which the signature test
 // then refuses.
@@ -170,6 +182,48 @@ bool CopyResourceToFile(const char *name, const char *path) {
   return written && closed;
 }
 
+// Frees what a failed decode had made for its caller.
+void DropOutput(DecodeJob *job) {
+  BYTE **made = job->dib ? job->dib : job->image;
+  if (*made) {
+    std::free(*made);
+    *made = nullptr;
+  }
+}
+
+// The whole decode of one resource into the job's output. 1 on success;
+// 0 with the output null, no file left in the temporary directory.
+int Decode(const char *name, DecodeJob *job) {
+  char directory[MAX_PATH];
+  char path[MAX_PATH];
+  DWORD dirLength = GetTempPathA(MAX_PATH, directory);
+  if (dirLength == 0 || dirLength >= MAX_PATH || GetTempFileNameA(directory, "Tmp", 0, path) == 0) {
+    DropOutput(job);
+    return 0;
+  }
+
+  // From here on the temporary file exists: every way out removes it.
+  FILE *stream = CopyResourceToFile(name, path) ? std::fopen(path, "rb") : nullptr;
+  png_byte signature[8];
+  bool isPng = stream && std::fread(signature, 1, 8, stream) == 8 && png_sig_cmp(signature, 0, 8) == 0;
+  if (isPng) job->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngErrorHandler, nullptr);
+  if (job->png) job->info = png_create_info_struct(job->png);
+  int ok = 0;
+  if (job->info) {
+    job->stream = stream;
+    ok = !RunProtected(job);
+  }
+  if (job->png) png_destroy_read_struct(&job->png, job->info ? &job->info : nullptr, nullptr);
+  if (job->rows) {
+    std::free(job->rows);
+    job->rows = nullptr;
+  }
+  if (stream) std::fclose(stream);
+  DeleteFileA(path);
+  if (!ok) DropOutput(job);
+  return ok;
+}
+
 }  // namespace
 
 void PngErrorHandler(png_structp png, png_const_charp message) {
@@ -185,142 +239,22 @@ void PngErrorHandler(png_structp png, png_const_charp message) {
 }
 
 int PngLoadResource(const char *name, BYTE **image, int *width, int *height, int *channels) {
-  char directory[MAX_PATH];
-  char path[MAX_PATH];
-  DWORD dirLength = GetTempPathA(MAX_PATH, directory);
-  if (dirLength == 0 || dirLength >= MAX_PATH) return FailDecode(image, width, height, channels);
-  if (GetTempFileNameA(directory, "Tmp", 0, path) == 0) return FailDecode(image, width, height, channels);
-
-  // From here on the temporary file exists: every way out removes it.
-  if (!CopyResourceToFile(name, path)) {
-    DeleteFileA(path);
-    return FailDecode(image, width, height, channels);
-  }
-  FILE *stream = std::fopen(path, "rb");
-  if (!stream) {
-    DeleteFileA(path);
-    return FailDecode(image, width, height, channels);
-  }
-  png_byte signature[8];
-  if (std::fread(signature, 1, 8, stream) != 8 || png_sig_cmp(signature, 0, 8) != 0) {
-    std::fclose(stream);
-    DeleteFileA(path);
-    return FailDecode(image, width, height, channels);
-  }
-
   DecodeJob job = {};
-  job.stream = stream;
   job.image = image;
-  job.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngErrorHandler, nullptr);
-  if (!job.png) {
-    std::fclose(stream);
-    DeleteFileA(path);
-    return FailDecode(image, width, height, channels);
-  }
-  job.info = png_create_info_struct(job.png);
-  if (!job.info) {
-    png_destroy_read_struct(&job.png, nullptr, nullptr);
-    std::fclose(stream);
-    DeleteFileA(path);
-    return FailDecode(image, width, height, channels);
-  }
-
-  if (RunProtected(&job)) {
-    png_destroy_read_struct(&job.png, &job.info, nullptr);
-    if (job.rows) {
-      std::free(job.rows);
-      job.rows = nullptr;
-    }
-    std::fclose(stream);
-    DeleteFileA(path);
-    return FailDecode(image, width, height, channels);
-  }
-
-  png_destroy_read_struct(&job.png, &job.info, nullptr);
-  std::fclose(stream);
-  DeleteFileA(path);
-  *width = static_cast<int>(job.width);
-  *height = static_cast<int>(job.height);
-  *channels = job.channels;
-  return 1;
+  int ok = Decode(name, &job);
+  *width = ok ? static_cast<int>(job.width) : 0;
+  *height = ok ? static_cast<int>(job.height) : 0;
+  *channels = ok ? job.channels : 0;
+  return ok;
 }
 
-void CopyImageToDib(BYTE *pixels, int targetWidth, int targetHeight, const BYTE *image, int imageWidth,
-                    int imageHeight, int channels) {
-  int xPos = (targetWidth - imageWidth) / 2;
-  int yPos = (targetHeight - imageHeight) / 2;
-  if (xPos < 0) xPos = 0;
-  if (yPos < 0) yPos = 0;
-  uint16_t sourceStride = static_cast<uint16_t>(imageWidth * channels);
-  uint16_t targetStride = static_cast<uint16_t>(DibStride(targetWidth));
-  int rows = std::min(imageHeight, targetHeight - yPos);
-  int columns = std::min(imageWidth, targetWidth - xPos);
-  for (int r = 0; r < rows; ++r) {
-    const BYTE *src = image + static_cast<size_t>(r) * sourceStride;
-    BYTE *dst = pixels + static_cast<size_t>(yPos + r) * targetStride + 3 * xPos;
-    // The channel count is fixed per picture: a loop for each lets the
-    // compiler unroll the pixel copy, which start-up does for megabytes.
-    if (channels == 3) {
-      CopyRow<3>(dst, src, columns);
-    } else {
-      CopyRow<4>(dst, src, columns);
-    }
-  }
-}
-
-int BuildDib(HWND owner, BYTE **dib, BYTE **pixels, int targetWidth, int targetHeight, const BYTE *image,
-             int imageWidth, int imageHeight, int channels) {
-  if (*dib) {
-    std::free(*dib);
-    *dib = nullptr;
-  }
-  *pixels = nullptr;
-  // Sizes whose strides do not fit 16 bits take the same way out as a
-  // block that cannot be allocated.
-  bool fits = targetWidth >= 0 && targetHeight >= 0 &&
-              DibStride(static_cast<unsigned long>(targetWidth)) <= MAX_STRIDE;
-  if (image) {
-    fits = fits && imageWidth >= 0 && imageHeight >= 0 && (channels == 3 || channels == 4) &&
-           static_cast<unsigned long>(imageWidth) * channels <= MAX_STRIDE;
-  }
-  size_t stride = fits ? DibStride(static_cast<unsigned long>(targetWidth)) : 0;
-  BYTE *block = nullptr;
-  if (fits && (targetHeight == 0 || stride <= (SIZE_MAX - 40) / targetHeight))
-    block = static_cast<BYTE *>(std::malloc(40 + stride * targetHeight));
-  if (!block) {
-    MessageBoxA(owner, "Error in displaying the PNG image", "Info", MB_ICONWARNING | MB_OK);
-    return 0;
-  }
-  BITMAPINFOHEADER header;
-  std::memset(&header, 0, sizeof header);
-  header.biSize = 40;
-  header.biWidth = targetWidth;
-  header.biHeight = -targetHeight;
-  header.biPlanes = 1;
-  header.biBitCount = 24;
-  header.biCompression = BI_RGB;
-  std::memcpy(block, &header, sizeof header);
-  *dib = block;
-  *pixels = block + 40;
-  // Mid grey wherever the image does not cover the target. Filling only
-  // there gives the same pixels as filling all and then copying, without
-  // writing the large pictures twice.
-  int left = 0, right = 0, top = 0, bottom = 0;
-  if (image) {
-    left = std::max(0, (targetWidth - imageWidth) / 2);
-    top = std::max(0, (targetHeight - imageHeight) / 2);
-    right = std::min(targetWidth, left + imageWidth);
-    bottom = std::min(targetHeight, top + imageHeight);
-  }
-  for (int y = 0; y < targetHeight; ++y) {
-    BYTE *row = *pixels + static_cast<size_t>(y) * stride;
-    if (y < top || y >= bottom || right <= left) {
-      std::memset(row, 127, 3 * static_cast<size_t>(targetWidth));
-    } else {
-      std::memset(row, 127, 3 * static_cast<size_t>(left));
-      std::memset(row + 3 * static_cast<size_t>(right), 127, 3 * static_cast<size_t>(targetWidth - right));
-    }
-  }
-  if (image) CopyImageToDib(*pixels, targetWidth, targetHeight, image, imageWidth, imageHeight, channels);
-  return 1;
+int PngLoadDib(const char *name, BYTE **dib, int *width, int *height) {
+  *dib = nullptr;
+  DecodeJob job = {};
+  job.dib = dib;
+  int ok = Decode(name, &job);
+  *width = ok ? static_cast<int>(job.width) : 0;
+  *height = ok ? static_cast<int>(job.height) : 0;
+  if (ok) return PNG_DRAWN;
+  return job.noBlock ? PNG_NO_DIB : PNG_NO_PICTURE;
 }

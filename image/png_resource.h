@@ -2,9 +2,9 @@
 // with libpng into 24-bit colour and drawn into a device context. The
 // sprites are loaded through DrawPngResource once, at start-up.
 //
-// The module decodes one picture at a time and keeps the last decoded
-// image and the last DIB until the next call replaces them; it is not
-// reentrant and belongs to the user-interface thread.
+// Decodes may run on several threads at once; each keeps its own state.
+// The functions that show the wait cursor or take a held buffer belong to
+// the user-interface thread.
 #pragma once
 
 #include "platform.h"
@@ -15,6 +15,20 @@
 // size. 0 when the picture could not be loaded (a message box has said
 // so), else 1, also when no DIB could be built and nothing was drawn.
 int DrawPngResource(HDC target, const char *name);
+
+// What drawing a picture came to.
+enum { PNG_NO_DIB = -1, PNG_NO_PICTURE = 0, PNG_DRAWN = 1 };
+// DrawPngResource without the cursor and without a word on failure; any
+// thread may call it for a memory device context no other thread uses.
+int DrawPngQuietly(HDC target, const char *name);
+// The message box that DrawPngResource shows for that result, if any.
+void ReportPngFailure(const char *name, int result);
+
+// Decodes the resource straight into a new DIB block: a BITMAPINFOHEADER
+// and top-down rows, 24-bit BGR, or 32-bit BGRA for a picture that keeps
+// its alpha. PNG_DRAWN with *dib for the caller to free; PNG_NO_PICTURE
+// or PNG_NO_DIB (the block could not be allocated) with *dib null.
+int PngLoadDib(const char *name, BYTE **dib, int *width, int *height);
 
 // Releases the previous image in *image, decodes the named resource with
 // the wait cursor showing, and reports a failure in a message box titled

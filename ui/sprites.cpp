@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "core/game.h"
-#include "image/png_resource.h"
+#include "image/png_batch.h"
 #include "ui/finished_game.h"
 #include "ui/game_state.h"
 #include "ui/pictures.h"
@@ -13,6 +13,53 @@
 static_assert(SPRITE_COUNT == PICTURE_COUNT, "a sprite for every picture");
 
 namespace {
+
+constexpr bool SameName(const char *a, const char *b) {
+  while (*a && *a == *b) ++a, ++b;
+  return *a == *b;
+}
+
+// The enumerators name pictures by their place in PICTURES: each is checked
+// against the picture's name, so that neither list can move alone.
+constexpr bool Names(int sprite, const char *name) { return SameName(PICTURES[sprite].name, name); }
+static_assert(
+    Names(SPRITE_MAIN, "Main") && Names(SPRITE_CLOSE_RED, "ButtonCloseRed") &&
+        Names(SPRITE_CLOSE_GREEN, "ButtonCloseGreen") && Names(SPRITE_QIPAN, "QiPan") &&
+        Names(SPRITE_START_DARK, "ButtonStartDark") && Names(SPRITE_OPTION_DARK, "ButtonOptionDark") &&
+        Names(SPRITE_HELP_DARK, "ButtonHelpDark") && Names(SPRITE_EXIT_DARK, "ButtonCloseDark") &&
+        Names(SPRITE_START_LIGHT, "ButtonStartLight") && Names(SPRITE_OPTION_LIGHT, "ButtonOptionLight") &&
+        Names(SPRITE_HELP_LIGHT, "ButtonHelpLight") && Names(SPRITE_EXIT_LIGHT, "ButtonCloseLight") &&
+        Names(SPRITE_OPTION_CAPTION, "OptionCaption") && Names(SPRITE_RETURN_LIGHT, "ReturnLight") &&
+        Names(SPRITE_RETURN_DARK, "ReturnDark") && Names(SPRITE_LABEL_MODE, "Modal") &&
+        Names(SPRITE_LABEL_HARD, "Hard") && Names(SPRITE_LABEL_NET, "Net") &&
+        Names(SPRITE_LABEL_STONE, "QiZi") && Names(SPRITE_MODE1, "Modal1") &&
+        Names(SPRITE_MODE1 + 1, "Modal2") && Names(SPRITE_MODE1 + 2, "Modal3") &&
+        Names(SPRITE_MODE1_CHOSEN, "Modal11") && Names(SPRITE_MODE1_CHOSEN + 1, "Modal22") &&
+        Names(SPRITE_MODE1_CHOSEN + 2, "Modal33") && Names(SPRITE_HARD1, "Hard1") &&
+        Names(SPRITE_HARD1 + 1, "Hard2") && Names(SPRITE_HARD1 + 2, "Hard3") &&
+        Names(SPRITE_HARD1_CHOSEN, "Hard11") && Names(SPRITE_HARD1_CHOSEN + 1, "Hard22") &&
+        Names(SPRITE_HARD1_CHOSEN + 2, "Hard33") && Names(SPRITE_NET1, "Net1") &&
+        Names(SPRITE_NET1 + 1, "Net2") && Names(SPRITE_NET1 + 2, "Net3") &&
+        Names(SPRITE_NET1_CHOSEN, "Net11") && Names(SPRITE_NET1_CHOSEN + 1, "Net22") &&
+        Names(SPRITE_NET1_CHOSEN + 2, "Net33") && Names(SPRITE_PALETTE, "OptionButton") &&
+        Names(SPRITE_SELECT_GREEN, "SelectGreen") && Names(SPRITE_SELECT_GREEN + 1, "SelectGreenMask") &&
+        Names(SPRITE_SELECT_RED, "SelectRed") && Names(SPRITE_SELECT_RED + 1, "SelectRedMask") &&
+        Names(SPRITE_STONES, "QiZiPlay") && Names(SPRITE_STONES_MASK, "QiZiPlayMask") &&
+        Names(SPRITE_MESSAGE, "Message") && Names(SPRITE_STOP_DARK, "ButtonStopDark") &&
+        Names(SPRITE_STOP_LIGHT, "ButtonStopLight") && Names(SPRITE_HELP_TEXT, "JieShao") &&
+        Names(SPRITE_HELP_CAPTION, "Help") && Names(SPRITE_HARD4, "Hard4") &&
+        Names(SPRITE_HARD4_CHOSEN, "Hard44"),
+    "a sprite enumerator names another picture than PICTURES holds at its index");
+
+PngTarget pictureTargets[SPRITE_COUNT];
+// The off-screen picture that every paint composes, made on the first.
+HDC frameDc = nullptr;
+bool picturesPending = false;
+
+// Waits for the worker the first time a picture it draws is wanted.
+void Need(int sprite) {
+  if (picturesPending && !SpriteOnFirstFrame(sprite)) FinishLoadingSprites();
+}
 
 template <std::size_t... I>
 constexpr std::array<Sprite, SPRITE_COUNT> PlaceSprites(std::index_sequence<I...>) {
@@ -30,20 +77,29 @@ RECT SpriteRect(int index) {
 }
 
 void LoadSprites(HWND window) {
+  FinishLoadingSprites();
   HDC screenDc = GetDC(window);
   for (int i = 0; i < SPRITE_COUNT; ++i) {
     Sprite &s = spriteTable[i];
     s.dc = CreateCompatibleDC(screenDc);
     s.bitmap = CreateCompatibleBitmap(screenDc, s.width, s.height);
     SelectObject(s.dc, s.bitmap);
-    // A picture that cannot be decoded has already been reported by the
-    // decoder; the sprite then keeps whatever its bitmap holds.
-    DrawPngResource(s.dc, PICTURES[i].name);
+    pictureTargets[i] = PngTarget{s.dc, PICTURES[i].name, !SpriteOnFirstFrame(i)};
   }
   ReleaseDC(window, screenDc);
+  // A picture that cannot be decoded is reported by the decoder; the
+  // sprite then keeps whatever its bitmap holds.
+  picturesPending = true;
+  LoadPngBatch(pictureTargets, SPRITE_COUNT);
+}
+
+void FinishLoadingSprites() {
+  FinishPngBatch();
+  picturesPending = false;
 }
 
 void BlitSprite(HDC target, int index) {
+  Need(index);
   const Sprite &s = spriteTable[index];
   BitBlt(target, s.x, s.y, s.width, s.height, s.dc, 0, 0, SRCCOPY);
 }
@@ -63,6 +119,8 @@ void DrawHoverSprite(HDC target, int normal, int hover) {
 // A masked picture: the mask whitens the opaque area (destination OR NOT
 // mask), the picture is then ANDed into it; white stays transparent.
 static void BlitMasked(HDC target, int x, int y, int width, int height, int picture, int mask, int sourceX) {
+  Need(picture);
+  Need(mask);
   BitBlt(target, x, y, width, height, spriteTable[mask].dc, sourceX, 0, MERGEPAINT);
   BitBlt(target, x, y, width, height, spriteTable[picture].dc, sourceX, 0, SRCAND);
 }
@@ -108,7 +166,10 @@ void DrawSelectionFrame(HDC target, int frame) {
   BlitMasked(target, left, top, f.width, f.height, frame, frame + 1, 0);
 }
 
+// The clip window replaces the target's clip, so the help text is drawn
+// last (a paint's area only limits what is copied out afterwards).
 void DrawHelpText(HDC target, int index, int scroll) {
+  Need(index);
   const Sprite &s = spriteTable[index];
   HRGN clip = CreateRectRgn(HELP_VIEW.left, HELP_VIEW.top, HELP_VIEW.right, HELP_VIEW.bottom);
   SelectClipRgn(target, clip);
@@ -123,9 +184,19 @@ void DrawHelpText(HDC target, int index, int scroll) {
 }
 
 void PaintWindow(HDC target) {
-  HDC frame = CreateCompatibleDC(target);
-  HBITMAP bitmap = CreateCompatibleBitmap(target, FRAME_WIDTH, FRAME_HEIGHT);
-  HGDIOBJ oldBitmap = SelectObject(frame, bitmap);
+  // Only what the target may show is composed: a paint's update area, or
+  // all of it for the window's own device context. The frame keeps its
+  // pixels between paints; those outside the area are never copied out.
+  RECT area;
+  if (GetClipBox(target, &area) == NULLREGION) return;
+  if (!frameDc) {
+    frameDc = CreateCompatibleDC(target);
+    SelectObject(frameDc, CreateCompatibleBitmap(target, FRAME_WIDTH, FRAME_HEIGHT));
+  }
+  HDC frame = frameDc;
+  HRGN clip = CreateRectRgn(area.left, area.top, area.right, area.bottom);
+  SelectClipRgn(frame, clip);
+  DeleteObject(clip);
 
   BlitSprite(frame, SPRITE_MAIN);
   DrawHoverSprite(frame, SPRITE_CLOSE_RED, SPRITE_CLOSE_GREEN);
@@ -165,10 +236,9 @@ void PaintWindow(HDC target) {
     DrawHelpText(frame, SPRITE_HELP_TEXT, helpScroll);
   }
 
-  BitBlt(target, 0, 0, FRAME_WIDTH, FRAME_HEIGHT, frame, 0, 0, SRCCOPY);
-  SelectObject(frame, oldBitmap);
-  DeleteObject(bitmap);
-  DeleteDC(frame);
+  BitBlt(target, area.left, area.top, area.right - area.left, area.bottom - area.top, frame, area.left,
+         area.top, SRCCOPY);
+  SelectClipRgn(frame, nullptr);
 }
 
 void TrackHover(HWND window, int index) {

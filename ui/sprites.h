@@ -64,6 +64,13 @@ enum {
   SPRITE_COUNT = 58,
 };
 
+// What the first frame (the board screen, the panel's face) may show;
+// the other pictures are drawn on a worker thread meanwhile.
+constexpr bool SpriteOnFirstFrame(int sprite) {
+  return sprite <= SPRITE_EXIT_LIGHT || sprite == SPRITE_STONES || sprite == SPRITE_STONES_MASK ||
+         sprite == SPRITE_MESSAGE;
+}
+
 // Size of the off-screen picture each paint composes.
 constexpr int FRAME_WIDTH = 650;
 constexpr int FRAME_HEIGHT = 517;
@@ -84,8 +91,12 @@ extern std::array<Sprite, SPRITE_COUNT> spriteTable;
 // The sprite's rectangle, right and bottom edges excluded.
 RECT SpriteRect(int index);
 
-// Makes the memory bitmap of every sprite and draws its picture into it.
+// Makes the memory bitmap of every sprite and draws its picture into it:
+// those of the first frame before it returns, the others on a worker
+// thread that painting waits for when it first needs one of them.
 void LoadSprites(HWND window);
+// Waits until every sprite holds its picture.
+void FinishLoadingSprites();
 // Copies the whole sprite to its place.
 void BlitSprite(HDC target, int index);
 // True when the cursor, read now, lies on the sprite's rectangle.

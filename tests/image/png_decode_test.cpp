@@ -51,6 +51,7 @@ class PngDecodeTest : public ::testing::Test {
     ASSERT_NE(mkdtemp(pattern), nullptr);
     tempDir = pattern;
     setenv("TMPDIR", tempDir.c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", tempDir.c_str(), 1);  // mkdtemp's are the user's alone
     ClearPngResources();
   }
   void TearDown() override {
@@ -58,6 +59,7 @@ class PngDecodeTest : public ::testing::Test {
     for (const std::string &f : FilesLeft()) unlink((tempDir + "/" + f).c_str());
     rmdir(tempDir.c_str());
     unsetenv("TMPDIR");
+    unsetenv("XDG_RUNTIME_DIR");
   }
   std::vector<std::string> FilesLeft() const {
     std::vector<std::string> names;
@@ -80,6 +82,8 @@ PngLayout Layout(int width, int height, int bitDepth, int colourType, std::vecto
   s.rows = std::move(rows);
   return s;
 }
+
+std::vector<uint8_t> GoodBytes();
 
 struct FormatCase {
   const char *what;
@@ -174,6 +178,59 @@ TEST_F(PngDecodeTest, EveryFormatComesOutAs8BitRgbOrRgba) {
     ASSERT_EQ(d.pixels.size(), c.expected.size());
     for (size_t i = 0; i < c.expected.size(); ++i)
       EXPECT_NEAR(d.pixels[i], c.expected[i], c.tolerance) << "byte " << i;
+  }
+}
+
+// Start-up decodes straight into the DIB: the same pixels as the decoded
+// image, in BGR rows padded to four bytes (24-bit), or BGRA rows (32-bit)
+// for a picture that keeps its alpha.
+TEST_F(PngDecodeTest, TheDibThatStartUpDrawsHoldsTheDecodedImage) {
+  for (const FormatCase &c : FormatCases()) {
+    SCOPED_TRACE(c.what);
+    SetPngResource("Fixture", WritePng(c.layout));
+    Decoded d = Decode("Fixture");
+    ASSERT_EQ(d.ok, 1);
+    BYTE *dib = nullptr;
+    int width = -1, height = -1;
+    ASSERT_EQ(PngLoadDib("Fixture", &dib, &width, &height), PNG_DRAWN);
+    ASSERT_NE(dib, nullptr);
+    EXPECT_EQ(width, d.width);
+    EXPECT_EQ(height, d.height);
+    BITMAPINFOHEADER h;
+    std::memcpy(&h, dib, sizeof h);
+    EXPECT_EQ(h.biSize, 40u);
+    EXPECT_EQ(h.biWidth, d.width);
+    EXPECT_EQ(h.biHeight, -d.height);
+    EXPECT_EQ(h.biPlanes, 1);
+    EXPECT_EQ(h.biBitCount, 8 * d.channels);
+    EXPECT_EQ(h.biCompression, static_cast<DWORD>(BI_RGB));
+    size_t stride = d.channels == 3 ? (3 * d.width + 3) / 4 * 4 : 4 * d.width;
+    for (int y = 0; y < d.height; ++y)
+      for (int x = 0; x < d.width; ++x) {
+        const uint8_t *rgb = &d.pixels[(static_cast<size_t>(y) * d.width + x) * d.channels];
+        const BYTE *bgr = dib + 40 + y * stride + x * d.channels;
+        EXPECT_EQ(bgr[0], rgb[2]) << x << "," << y;
+        EXPECT_EQ(bgr[1], rgb[1]) << x << "," << y;
+        EXPECT_EQ(bgr[2], rgb[0]) << x << "," << y;
+      }
+    std::free(dib);
+  }
+}
+
+TEST_F(PngDecodeTest, ADibDecodeFailsCleanly) {
+  std::vector<uint8_t> truncated = GoodBytes();
+  truncated.resize(truncated.size() - 30);
+  SetPngResource("Cut", truncated);
+  for (const char *name : {"NoSuchPicture", "Cut"}) {
+    SCOPED_TRACE(name);
+    BYTE *dib = nullptr;
+    int width = -1, height = -1;
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(PngLoadDib(name, &dib, &width, &height), PNG_NO_PICTURE);
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(dib, nullptr);
+    EXPECT_EQ(width, 0);
+    EXPECT_EQ(height, 0);
   }
 }
 

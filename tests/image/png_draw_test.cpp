@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "image/png_batch.h"
 #include "image/png_resource.h"
 #include "png_fixture.h"
 
@@ -22,6 +23,7 @@ class DrawPngTest : public ::testing::Test {
     ASSERT_NE(mkdtemp(pattern), nullptr);
     tempDir = pattern;
     setenv("TMPDIR", pattern, 1);
+    setenv("XDG_RUNTIME_DIR", pattern, 1);
     ClearPngResources();
     screen = GetDC(nullptr);
     ASSERT_NE(screen, nullptr);
@@ -34,6 +36,7 @@ class DrawPngTest : public ::testing::Test {
     ReleaseDC(nullptr, screen);
     rmdir(tempDir.c_str());
     unsetenv("TMPDIR");
+    unsetenv("XDG_RUNTIME_DIR");
   }
   // A sprite's memory device context, as LoadSprites makes it.
   HDC Sprite(int width, int height) {
@@ -94,6 +97,34 @@ TEST_F(DrawPngTest, AMissingPictureIsReportedAndTheNextOneStillLoads) {
   HDC good = Sprite(2, 2);
   ASSERT_EQ(DrawPngResource(good, "Good"), 1);
   EXPECT_EQ(GetPixel(good, 1, 1), RGB(40, 60, 200));
+}
+
+// Start-up draws on two threads; the reports still come in the list's
+// order. The worker's first picture is large, so that a report that did not
+// wait for it would come first.
+TEST_F(DrawPngTest, ABatchReportsFailuresInItsOrderWhicheverThreadDrewThem) {
+  SetPngResource("Big", WritePng(Rgba(600, 600)));
+  SetPngResource("Small", WritePng(Rgba(2, 2)));
+  const PngTarget targets[] = {
+      {Sprite(600, 600), "Big", true}, {Sprite(2, 2), "LostLater", true},  {Sprite(2, 2), "LostNow", false},
+      {Sprite(2, 2), "Small", true},   {Sprite(2, 2), "LostLater2", true}, {Sprite(2, 2), "LostNow2", false},
+      {Sprite(2, 2), "Small", false},
+  };
+  ::testing::internal::CaptureStderr();
+  LoadPngBatch(targets, 7);
+  FinishPngBatch();
+  std::string shown = ::testing::internal::GetCapturedStderr();
+  size_t previous = 0;
+  for (const char *name : {"LostLater", "LostNow", "LostLater2", "LostNow2"}) {
+    size_t at = shown.find(std::string("[Info] ") + name + "\n");
+    ASSERT_NE(at, std::string::npos) << name << " not reported: " << shown;
+    EXPECT_GE(at, previous) << name << " reported out of order: " << shown;
+    previous = at;
+  }
+  EXPECT_EQ(GetPixel(targets[0].target, 599, 1), RGB(static_cast<BYTE>(599 * 40), 60, 200));
+  EXPECT_EQ(GetPixel(targets[3].target, 1, 1), RGB(40, 60, 200));
+  EXPECT_EQ(GetPixel(targets[6].target, 1, 1), RGB(40, 60, 200));
+  EXPECT_TRUE(TempDirEmpty());
 }
 
 }  // namespace

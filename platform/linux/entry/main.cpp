@@ -14,5 +14,8 @@ int main(int argc, char **argv) {
     if (i > 1) commandLine += ' ';
     commandLine += argv[i];
   }
-  return WinMain(GetModuleHandleA(nullptr), nullptr, &commandLine[0], SW_SHOWNORMAL);
+  // The program is the layer's only module: any stable non-null handle
+  // names its resources.
+  static char module;
+  return WinMain(reinterpret_cast<HINSTANCE>(&module), nullptr, &commandLine[0], SW_SHOWNORMAL);
 }

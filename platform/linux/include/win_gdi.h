@@ -63,3 +63,5 @@ HRGN WINAPI CreateRectRgn(int left, int top, int right, int bottom);
 HRGN WINAPI CreateRoundRectRgn(int left, int top, int right, int bottom, int width, int height);
 // The context keeps a copy; null removes the clip region.
 int WINAPI SelectClipRgn(HDC dc, HRGN region);
+// The smallest rectangle around what may be drawn (a paint's update area).
+int WINAPI GetClipBox(HDC dc, LPRECT rect);

@@ -88,7 +88,7 @@ bool SurfaceOf(Dc *dc, Surface *out) {
   if (dc->kind == Dc::MEMORY) {
     Bitmap *b = GetBitmap(dc->bitmap);
     if (!b) b = StockBitmap();
-    out->pixels = b->pixels.data();
+    out->pixels = b->pixels.get();
     out->stride = out->width = b->width;
     out->height = b->height;
     out->clip = Region(MakeRect(0, 0, b->width, b->height));
@@ -181,6 +181,10 @@ HBITMAP WINAPI CreateCompatibleBitmap(HDC dc, int width, int height) {
   // A zero size gives the 1 x 1 stock bitmap on Windows; a fresh 1 x 1 one
   // behaves the same for drawing.
   auto *b = new Bitmap(std::max(width, 1), std::max(height, 1));
+  if (!b->pixels) {
+    delete b;
+    return nullptr;
+  }
   return static_cast<HBITMAP>(RegisterObject(b));
 }
 
@@ -387,13 +391,6 @@ int WINAPI SetDIBitsToDevice(HDC handle, int x, int y, DWORD width, DWORD height
   return int(lines);
 }
 
-COLORREF WINAPI GetPixel(HDC handle, int x, int y) {
-  Dc *dc = GetDcObject(handle);
-  Surface s;
-  if (!dc || !SurfaceOf(dc, &s) || !s.clip.Contains(x, y)) return CLR_INVALID;
-  return ToColorref(s.pixels[size_t(y + s.originY) * s.stride + x + s.originX]);
-}
-
 HBRUSH WINAPI CreateSolidBrush(COLORREF colour) {
   return static_cast<HBRUSH>(RegisterObject(new Brush(colour & 0xFFFFFF)));
 }
@@ -470,5 +467,17 @@ int WINAPI SelectClipRgn(HDC handle, HRGN region) {
   Surface s;
   if (!SurfaceOf(dc, &s)) return NULLREGION;
   if (s.clip.Empty()) return NULLREGION;
+  return s.clip.Rects().size() == 1 ? SIMPLEREGION : COMPLEXREGION;
+}
+
+int WINAPI GetClipBox(HDC handle, LPRECT rect) {
+  Dc *dc = GetDcObject(handle);
+  if (!dc || !rect) return ERROR;
+  Surface s;
+  if (!SurfaceOf(dc, &s) || s.clip.Empty()) {
+    *rect = MakeRect(0, 0, 0, 0);
+    return NULLREGION;
+  }
+  *rect = s.clip.Bounds();
   return s.clip.Rects().size() == 1 ? SIMPLEREGION : COMPLEXREGION;
 }

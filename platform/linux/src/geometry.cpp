@@ -180,13 +180,6 @@ BOOL WINAPI GetWindowRect(HWND hwnd, LPRECT rect) {
   return TRUE;
 }
 
-BOOL WINAPI GetClientRect(HWND hwnd, LPRECT rect) {
-  Window *w = FindWindow(hwnd);
-  if (!w || !rect) return FALSE;
-  *rect = ClientRectOf(w);
-  return TRUE;
-}
-
 BOOL WINAPI ScreenToClient(HWND hwnd, LPPOINT point) {
   Window *w = FindWindow(hwnd);
   if (!w || !point) return FALSE;

@@ -172,13 +172,3 @@ VOID WINAPI LeaveCriticalSection(LPCRITICAL_SECTION section) {
 VOID WINAPI DeleteCriticalSection(LPCRITICAL_SECTION section) {
   pthread_mutex_destroy(reinterpret_cast<pthread_mutex_t *>(section->opaque));
 }
-
-HMODULE WINAPI GetModuleHandleA(LPCSTR name) {
-  if (name) {
-    lastError = 126;  // ERROR_MOD_NOT_FOUND
-    return nullptr;
-  }
-  // Any stable non-null value serves: the layer has one module.
-  static char module;
-  return reinterpret_cast<HMODULE>(&module);
-}

@@ -105,11 +105,22 @@ struct GdiObject {
   bool stock = false;
 };
 
+struct FreeDeleter {
+  void operator()(void *p) const { std::free(p); }
+};
+
 struct Bitmap : GdiObject {
-  Bitmap(int w, int h) : GdiObject(ObjType::Bitmap), width(w), height(h), pixels(size_t(w) * h, 0) {}
+  // calloc, not a filled vector: a large bitmap's zeros are fresh pages
+  // that nothing touches until the picture drawn into it does. Pixels are
+  // null when there was no memory for them.
+  Bitmap(int w, int h)
+      : GdiObject(ObjType::Bitmap),
+        width(w),
+        height(h),
+        pixels(static_cast<uint32_t *>(std::calloc(size_t(w) * h, sizeof(uint32_t)))) {}
   int width;
   int height;
-  std::vector<uint32_t> pixels;
+  std::unique_ptr<uint32_t[], FreeDeleter> pixels;
   HDC selectedIn = nullptr;
 };
 
@@ -390,7 +401,8 @@ LRESULT CALLBACK EditProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
 
 // ---- Timing for tests -----------------------------------------------------
 
-extern bool gManualClock;
-extern uint64_t gManualNow;
+// A clock of the tests' own that NowMs reads instead of the monotonic one
+// while it is set (test_support.cpp); the game never sets it.
+extern uint64_t (*gClockOverride)();
 
 }  // namespace layer

@@ -21,8 +21,7 @@
 
 namespace layer {
 
-bool gManualClock = false;
-uint64_t gManualNow = 0;
+uint64_t (*gClockOverride)() = nullptr;
 Queue gQueue;
 
 namespace {
@@ -109,7 +108,7 @@ void StampMessage(MSG *msg) {
 }  // namespace
 
 uint64_t NowMs() {
-  if (gManualClock) return gManualNow;
+  if (gClockOverride) return gClockOverride();
   timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return uint64_t(ts.tv_sec) * 1000u + uint64_t(ts.tv_nsec) / 1000000u;
@@ -250,7 +249,7 @@ bool NextMessage(MSG *msg, bool remove, bool wait) {
 
     uint64_t now = NowMs();
     int timeout = 1000;
-    if (nextDue != UINT64_MAX && !gManualClock)
+    if (nextDue != UINT64_MAX && !gClockOverride)
       timeout = int(std::min<uint64_t>(nextDue - std::min(nextDue, now), 1000));
     if (VideoStarted())
       PumpEvents(timeout);

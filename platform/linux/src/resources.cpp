@@ -8,6 +8,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -63,6 +64,14 @@ bool IsDirectory(const char *path) {
   return stat(path, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// The session's runtime directory is memory-backed and the user's alone;
+// one that is not (a stale or foreign setting) is not used.
+bool IsPrivateDirectory(const char *path) {
+  struct stat st;
+  return path[0] == '/' && stat(path, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() &&
+         (st.st_mode & 077) == 0;
+}
+
 }  // namespace
 
 HRSRC WINAPI FindResourceA(HMODULE, LPCSTR name, LPCSTR type) {
@@ -105,7 +114,10 @@ DWORD WINAPI SizeofResource(HMODULE, HRSRC resource) {
 LPVOID WINAPI LockResource(HGLOBAL data) { return data; }
 
 DWORD WINAPI GetTempPathA(DWORD bufferLength, LPSTR buffer) {
-  const char *dir = std::getenv("TMPDIR");
+  // Pictures pass through a file of their own each: a directory in memory
+  // makes that cost what a copy costs, a disk's directory far more.
+  const char *dir = std::getenv("XDG_RUNTIME_DIR");
+  if (!dir || !*dir || !IsPrivateDirectory(dir)) dir = std::getenv("TMPDIR");
   if (!dir || !*dir || !IsDirectory(dir)) dir = "/tmp";
   size_t len = std::strlen(dir);
   bool slash = dir[len - 1] == '/';
@@ -155,7 +167,7 @@ UINT WINAPI GetTempFileNameA(LPCSTR directory, LPCSTR prefix, UINT unique, LPSTR
   // so a name that exists (or appears meanwhile, or is a link) is skipped.
   struct timespec now;
   clock_gettime(CLOCK_MONOTONIC, &now);
-  static UINT counter = 0;
+  static std::atomic<UINT> counter{0};
   UINT start = static_cast<UINT>(now.tv_nsec / 1000) ^ (static_cast<UINT>(getpid()) << 4) ^ ++counter;
   for (UINT step = 0; step < 0xFFFFu; ++step) {
     UINT n = ((start + step) % 0xFFFFu) + 1;

@@ -92,17 +92,24 @@ void ClearQuit() {
   quitCode = 0;
 }
 
+namespace {
+
+uint64_t manualNow = 0;
+uint64_t ManualNow() { return manualNow; }
+
+}  // namespace
+
 void UseManualClock(bool on) {
-  if (on == layer::gManualClock) return;
+  if (on == (layer::gClockOverride != nullptr)) return;
   if (on) {
-    layer::gManualNow = layer::NowMs();
-    layer::gManualClock = true;
+    manualNow = layer::NowMs();
+    layer::gClockOverride = ManualNow;
   } else {
-    layer::gManualClock = false;
+    layer::gClockOverride = nullptr;
   }
 }
 
-void AdvanceClock(unsigned ms) { layer::gManualNow += ms; }
+void AdvanceClock(unsigned ms) { manualNow += ms; }
 
 COLORREF Image::At(int x, int y) const {
   if (x < 0 || y < 0 || x >= width || y >= height) return CLR_INVALID;

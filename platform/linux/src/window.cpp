@@ -309,11 +309,6 @@ BOOL WINAPI DestroyWindow(HWND hwnd) {
 
 BOOL WINAPI IsWindow(HWND hwnd) { return FindWindow(hwnd) != nullptr; }
 
-BOOL WINAPI IsWindowVisible(HWND hwnd) {
-  Window *w = FindWindow(hwnd);
-  return w && IsVisibleChain(w);
-}
-
 BOOL WINAPI ShowWindow(HWND hwnd, int command) {
   Window *w = FindWindow(hwnd);
   if (!w) return FALSE;

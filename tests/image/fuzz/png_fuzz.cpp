@@ -1,6 +1,6 @@
 // libFuzzer target: arbitrary bytes served as a "PNG" resource, through
-// the whole decoder (temporary file, libpng, recovery from its errors) and
-// the DIB builder. Any crash, leak or sanitizer report is a finding.
+// the whole decoder (temporary file, libpng, recovery from its errors), the
+// DIB builder, and the decode straight into a DIB. Any crash, leak or sanitizer report is a finding.
 //
 // Pictures whose header asks for more than 64 MB of pixels are skipped
 // before decoding: the decoder would only try to allocate that much and
@@ -24,8 +24,12 @@ uint32_t BigEndian(const uint8_t *p) {
 
 const LinuxResourceTable &LinuxResources() { return table; }
 
-// The decoder reports failures in message boxes; here they are not shown.
+// The decoder reports failures in message boxes and shows the wait cursor;
+// here neither is shown.
 int WINAPI MessageBoxA(HWND, LPCSTR, LPCSTR, UINT) { return IDOK; }
+HCURSOR WINAPI LoadCursorA(HINSTANCE, LPCSTR) { return nullptr; }
+HCURSOR WINAPI SetCursor(HCURSOR) { return nullptr; }
+int WINAPI ShowCursor(BOOL) { return 0; }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size >= 24 && std::memcmp(data + 12, "IHDR", 4) == 0) {
@@ -46,5 +50,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::abort();  // a failed decode must leave no image
   }
   std::free(image);
+  // Start-up's way: straight into a DIB.
+  BYTE *dib = nullptr;
+  int result = PngLoadDib("Fuzz", &dib, &width, &height);
+  if ((result == PNG_DRAWN) != (dib != nullptr)) std::abort();
+  std::free(dib);
   return 0;
 }
