@@ -99,10 +99,11 @@ bool SurfaceOf(Dc *dc, Surface *out) {
   Window *w = FindWindow(dc->window);
   if (!w) return false;
   Window *top = TopLevelOf(w);
-  if (top->frame.empty()) return false;
+  if (!top->frame) return false;
   POINT o = ClientOriginInFrame(w);
-  out->pixels = top->frame.data();
-  out->stride = out->width = top->Width();
+  out->pixels = top->frame;
+  out->stride = top->framePitch;
+  out->width = top->Width();
   out->height = top->Height();
   out->originX = o.x;
   out->originY = o.y;

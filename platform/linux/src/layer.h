@@ -235,8 +235,14 @@ struct Window {
 
   // Top level only.
   SDL_Window *sdl = nullptr;
-  std::vector<uint32_t> frame;  // outer size, 0x00RRGGBB
-  RECT dirty{};                 // frame pixels changed since the last present
+  // The frame buffer, outer size, 0x00RRGGBB: the window's own pixels, or
+  // while it is shown in a screen of that format the SDL window surface
+  // itself, so that presenting copies nothing (BindFrame, video.cpp).
+  std::vector<uint32_t> ownFrame;
+  uint32_t *frame = nullptr;
+  int framePitch = 0;  // pixels from one row of the frame to the next
+  bool frameBound = false;
+  RECT dirty{};  // frame pixels changed since the last present
   HICON iconBig = nullptr;
 
   // Built-in controls keep their state here (the edit control's).
@@ -340,8 +346,10 @@ bool StartVideo();
 bool VideoIsHeadless();  // offscreen, dummy or none: no real pointer
 void CreateSdlWindow(Window *w);
 void DestroySdlWindow(Window *w);
-void SyncSdlWindow(Window *w);    // position, size, visibility, title
-void Present(Window *top);        // copies the dirty frame to the screen
+void SyncSdlWindow(Window *w);  // position, size, visibility, title
+void Present(Window *top);      // puts the dirty frame on the screen
+// A fresh white frame of the window's size, its own (any surface let go).
+void ResetFrame(Window *top);
 void ApplyWindowIcon(Window *w);  // the class icon on the SDL window (cursor.cpp)
 // A cursor or icon made from a picture: its size and hot spot.
 bool CursorPicture(HCURSOR cursor, int *width, int *height, int *hotX, int *hotY);

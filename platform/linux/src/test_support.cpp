@@ -129,7 +129,7 @@ bool Capture(HWND window, Image *out, bool clientOnly) {
     for (int x = 0; x < out->width; x++) {
       int fx = o.x + x, fy = o.y + y;
       if (fx >= 0 && fy >= 0 && fx < top->Width() && fy < top->Height())
-        out->pixels[size_t(y) * out->width + x] = top->frame[size_t(fy) * top->Width() + fx];
+        out->pixels[size_t(y) * out->width + x] = top->frame[size_t(fy) * top->framePitch + fx];
     }
   return true;
 }

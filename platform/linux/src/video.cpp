@@ -121,7 +121,56 @@ void CreateSdlWindow(Window *w) {
   if (w->sdl) SDL_SetWindowData(w->sdl, "layer", w->handle);
 }
 
+namespace {
+
+// The window surface, when the frame can live in it: 0x00RRGGBB words and
+// the window's own size.
+SDL_Surface *SameFormatSurface(Window *top) {
+  SDL_Surface *s = SDL_GetWindowSurface(top->sdl);
+  if (!s || s->w != top->Width() || s->h != top->Height() || s->format->BytesPerPixel != 4) return nullptr;
+  bool same = s->format->format == SDL_PIXELFORMAT_RGB888 || s->format->format == SDL_PIXELFORMAT_ARGB8888;
+  return same ? s : nullptr;
+}
+
+void CopyRows(uint32_t *to, int toPitch, const uint32_t *from, int fromPitch, int width, int height) {
+  for (int y = 0; y < height; y++)
+    std::memcpy(to + size_t(y) * toPitch, from + size_t(y) * fromPitch, size_t(width) * 4);
+}
+
+// The frame moves into the window surface: drawing then goes straight to
+// what SDL shows.
+bool BindFrame(Window *top) {
+  SDL_Surface *s = SameFormatSurface(top);
+  if (!s || (s->pitch % 4) != 0) return false;
+  auto *pixels = static_cast<uint32_t *>(s->pixels);
+  CopyRows(pixels, s->pitch / 4, top->frame, top->framePitch, top->Width(), top->Height());
+  top->frame = pixels;
+  top->framePitch = s->pitch / 4;
+  top->frameBound = true;
+  return true;
+}
+
+// Back to the window's own pixels, keeping what the surface holds; before
+// SDL frees or replaces the surface (hiding, resizing, destroying).
+void UnbindFrame(Window *top) {
+  if (!top->frameBound) return;
+  CopyRows(top->ownFrame.data(), top->Width(), top->frame, top->framePitch, top->Width(), top->Height());
+  top->frame = top->ownFrame.data();
+  top->framePitch = top->Width();
+  top->frameBound = false;
+}
+
+}  // namespace
+
+void ResetFrame(Window *top) {
+  top->ownFrame.assign(size_t(top->Width()) * top->Height(), 0xFFFFFF);
+  top->frame = top->ownFrame.data();
+  top->framePitch = top->Width();
+  top->frameBound = false;
+}
+
 void DestroySdlWindow(Window *w) {
+  UnbindFrame(w);
   if (w->sdl) SDL_DestroyWindow(w->sdl);
   w->sdl = nullptr;
 }
@@ -144,6 +193,7 @@ void SyncSdlWindow(Window *w) {
     w->dirty = MakeRect(0, 0, w->Width(), w->Height());
     Present(w);
   } else if (!visible && shown) {
+    UnbindFrame(w);
     SDL_HideWindow(w->sdl);
   }
 }
@@ -153,29 +203,45 @@ void Present(Window *top) {
   RECT d = RectIntersect(top->dirty, MakeRect(0, 0, top->Width(), top->Height()));
   top->dirty = MakeRect(0, 0, 0, 0);
   if (!top->sdl || !(top->style & WS_VISIBLE) || RectEmpty(d)) return;
-  SDL_Surface *s = SDL_GetWindowSurface(top->sdl);
-  if (!s || s->format->BytesPerPixel != 4) return;
-  int w = std::min(top->Width(), s->w), h = std::min(top->Height(), s->h);
-  d = RectIntersect(d, MakeRect(0, 0, w, h));
-  if (RectEmpty(d)) return;
-  // The frame is 0x00RRGGBB, which is SDL's RGB888 window surface as is.
-  bool sameFormat =
-      s->format->format == SDL_PIXELFORMAT_RGB888 || s->format->format == SDL_PIXELFORMAT_ARGB8888;
-  SDL_LockSurface(s);
-  for (int y = d.top; y < d.bottom; y++) {
-    auto *out =
-        reinterpret_cast<uint32_t *>(static_cast<uint8_t *>(s->pixels) + size_t(y) * s->pitch) + d.left;
-    const uint32_t *in = top->frame.data() + size_t(y) * top->Width() + d.left;
-    if (sameFormat) {
-      std::memcpy(out, in, size_t(d.right - d.left) * 4);
-    } else {
-      for (int x = 0; x < d.right - d.left; x++)
-        out[x] = SDL_MapRGB(s->format, Uint8(in[x] >> 16), Uint8(in[x] >> 8), Uint8(in[x]));
+  if (!top->frameBound && BindFrame(top)) d = MakeRect(0, 0, top->Width(), top->Height());
+  if (top->frameBound) {
+    SDL_Rect r{d.left, d.top, d.right - d.left, d.bottom - d.top};
+    if (SDL_UpdateWindowSurfaceRects(top->sdl, &r, 1) != 0) {
+      // The display resized the window behind our back and SDL wants a new
+      // surface: the pixels move back, and go out through the new one.
+      UnbindFrame(top);
+      d = MakeRect(0, 0, top->Width(), top->Height());
+      if (BindFrame(top)) {
+        SDL_Rect all{0, 0, top->Width(), top->Height()};
+        SDL_UpdateWindowSurfaceRects(top->sdl, &all, 1);
+      }
     }
   }
-  SDL_UnlockSurface(s);
-  SDL_Rect r{d.left, d.top, d.right - d.left, d.bottom - d.top};
-  SDL_UpdateWindowSurfaceRects(top->sdl, &r, 1);
+  if (!top->frameBound) {
+    // A screen of another format or size: the frame is copied out.
+    SDL_Surface *s = SDL_GetWindowSurface(top->sdl);
+    if (!s || s->format->BytesPerPixel != 4) return;
+    int w = std::min(top->Width(), s->w), h = std::min(top->Height(), s->h);
+    d = RectIntersect(d, MakeRect(0, 0, w, h));
+    if (RectEmpty(d)) return;
+    bool sameFormat =
+        s->format->format == SDL_PIXELFORMAT_RGB888 || s->format->format == SDL_PIXELFORMAT_ARGB8888;
+    SDL_LockSurface(s);
+    for (int y = d.top; y < d.bottom; y++) {
+      auto *out =
+          reinterpret_cast<uint32_t *>(static_cast<uint8_t *>(s->pixels) + size_t(y) * s->pitch) + d.left;
+      const uint32_t *in = top->frame + size_t(y) * top->framePitch + d.left;
+      if (sameFormat) {
+        std::memcpy(out, in, size_t(d.right - d.left) * 4);
+      } else {
+        for (int x = 0; x < d.right - d.left; x++)
+          out[x] = SDL_MapRGB(s->format, Uint8(in[x] >> 16), Uint8(in[x] >> 8), Uint8(in[x]));
+      }
+    }
+    SDL_UnlockSurface(s);
+    SDL_Rect r{d.left, d.top, d.right - d.left, d.bottom - d.top};
+    SDL_UpdateWindowSurfaceRects(top->sdl, &r, 1);
+  }
   // The start-up bench's stopwatch: the first frame shown with nothing
   // left to paint is the complete first frame.
   static const bool exitAfterFirstFrame = Set("GOMOKU_EXIT_AFTER_FIRST_FRAME");

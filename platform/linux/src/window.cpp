@@ -101,7 +101,8 @@ void DrawBorder(Window *w) {
   // The border is the classic window frame colour.
   for (const RECT &r : paint.Rects())
     for (int y = r.top; y < r.bottom; y++)
-      for (int x = r.left; x < r.right; x++) top->frame[size_t(y + o.y) * top->Width() + x + o.x] = 0x000000;
+      for (int x = r.left; x < r.right; x++)
+        top->frame[size_t(y + o.y) * top->framePitch + x + o.x] = 0x000000;
   RECT b = paint.Bounds();
   OffsetRect(&b, o.x, o.y);
   top->dirty = RectUnion(top->dirty, b);
@@ -265,7 +266,7 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
       parentWindow->children.push_back(w->handle);
     } else {
       TopLevels().push_back(w->handle);
-      w->frame.assign(size_t(width) * height, 0xFFFFFF);
+      ResetFrame(w);
       StartVideo();
       CreateSdlWindow(w);
     }
@@ -355,7 +356,7 @@ BOOL WINAPI SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, i
     {
       w->rect = now;
       if (!w->IsChild() && sized) {
-        w->frame.assign(size_t(w->Width()) * w->Height(), 0xFFFFFF);
+        ResetFrame(w);
         w->dirty = MakeRect(0, 0, w->Width(), w->Height());
       }
       if (restack) {

@@ -1,25 +1,18 @@
-// Start-up and repaint figures of the game window, headless.
+// Repaint figures of the game window: a full repaint of a board with 120
+// stones and the small repaints the game makes most (the blinking stone, a
+// button's hover), each against its floor. (Start-up: tools/start_bench.)
 //
-//   ui_bench            runs itself as a fresh process a few times and prints
-//                       the time from process start to the first complete
-//                       paint, then times full repaints of the board screen.
-//   ui_bench --child T  (internal) starts the window and reports how long
-//                       after T (CLOCK_REALTIME, ns) the first paint was done.
-//
-// Goals on the development machine: start-up under 150 ms, a full repaint
-// under 2 ms. Run it with the video driver of interest (SDL_VIDEODRIVER):
-// the offscreen driver presents through a software GL stack that costs more
-// than the painting itself.
-#include <sys/wait.h>
-#include <unistd.h>
+// Repaints are timed against a floor: the same window's worth of pixels
+// copied to an SDL window and presented, with nothing else. Run it with the
+// video driver of interest (SDL_VIDEODRIVER, or DISPLAY).
+
+#include <SDL2/SDL.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <ctime>
-#include <string>
+#include <functional>
 #include <vector>
 
 #include "core/game.h"
@@ -29,93 +22,70 @@
 #include "ui/shell.h"
 #include "ui/sprites.h"
 
-namespace {
-
-long long RealtimeNs() {
-  timespec ts;
-  clock_gettime(CLOCK_REALTIME, &ts);
-  return ts.tv_sec * 1000000000LL + ts.tv_nsec;
-}
-
-int Child(long long startNs) {
-  HINSTANCE instance = GetModuleHandleA(nullptr);
-  RegisterMainClass(instance);
-  if (!CreateMainWindow(instance, SW_SHOWNORMAL)) return 2;
-  testsupport::PumpPending();
-  long long painted = RealtimeNs();
-  std::printf("%lld\n", (painted - startNs) / 1000);
-  return 0;
-}
-
-// One fresh process from fork to its first complete paint, in microseconds.
-long long StartUpOnce(const char *self) {
-  int fds[2];
-  if (pipe(fds) != 0) return -1;
-  long long start = RealtimeNs();
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(fds[1], 1);
-    close(fds[0]);
-    std::string t = std::to_string(start);
-    execl(self, self, "--child", t.c_str(), static_cast<char *>(nullptr));
-    _exit(127);
-  }
-  close(fds[1]);
-  char buffer[64] = {};
-  ssize_t n = read(fds[0], buffer, sizeof buffer - 1);
-  close(fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (n <= 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-  return std::atoll(buffer);
-}
-
-}  // namespace
-
-int main(int argc, char **argv) {
-  if (argc == 3 && std::strcmp(argv[1], "--child") == 0) return Child(std::atoll(argv[2]));
-
-  std::vector<long long> startUps;
-  for (int i = 0; i < 7; ++i) {
-    long long us = StartUpOnce(argv[0]);
-    if (us < 0) {
-      std::fprintf(stderr, "start-up run %d failed\n", i);
-      return 1;
-    }
-    startUps.push_back(us);
-  }
-  std::sort(startUps.begin(), startUps.end());
-  std::printf("start-up to first complete paint: median %.1f ms, best %.1f ms (%zu runs)\n",
-              startUps[startUps.size() / 2] / 1000.0, startUps.front() / 1000.0, startUps.size());
-
+int main() {
   HINSTANCE instance = GetModuleHandleA(nullptr);
   RegisterMainClass(instance);
   if (!CreateMainWindow(instance, SW_SHOWNORMAL)) return 1;
   testsupport::PumpPending();
-  // A board with stones on it, so the repaint draws some masked pictures.
-  gameMode = MODE_TWO_PLAYERS;
-  for (int i = 0; i < 40; ++i) PlaceStone(i % 15, 2 + 5 * (i / 15));
-  testsupport::PumpPending();
-  const int repaints = 500;
-  // The composition alone: every sprite into the off-screen picture and the
-  // one transfer to the window's device context.
-  HDC windowDc = GetDC(mainWindow);
-  auto composeBegin = std::chrono::steady_clock::now();
-  for (int i = 0; i < repaints; ++i) PaintWindow(windowDc);
-  auto composeEnd = std::chrono::steady_clock::now();
-  ReleaseDC(mainWindow, windowDc);
-  std::printf("PaintWindow (compose and one transfer): %.3f ms (mean of %d)\n",
-              std::chrono::duration<double, std::milli>(composeEnd - composeBegin).count() / repaints,
-              repaints);
-  // The whole road of a repaint: invalidation, WM_PAINT and the layer
-  // putting the picture on the screen.
-  auto begin = std::chrono::steady_clock::now();
-  for (int i = 0; i < repaints; ++i) {
+  // A board with 120 stones, so the repaint draws many masked pictures.
+  // Only painted, never judged: the stones are set on the board directly.
+  for (int i = 0, placed = 0; i < BOARD_SIZE * BOARD_SIZE && placed < 120; ++i)
+    if ((i * 7) % 15 < 8) board[i] = static_cast<BYTE>(1 + placed++ % 2);
+  lastMoveX = 7;
+  lastMoveY = 7;
+  board[7 * BOARD_SIZE + 7] = 1;
+
+  // The floor: one 650 x 517 picture copied to a window of that size and
+  // presented, with SDL alone.
+  SDL_Window *bare = SDL_CreateWindow("floor", 0, 0, 650, 517, SDL_WINDOW_BORDERLESS);
+  SDL_Surface *bareSurface = bare ? SDL_GetWindowSurface(bare) : nullptr;
+  if (!bareSurface || bareSurface->format->BytesPerPixel != 4) return 1;
+  std::vector<uint32_t> picture(650 * 517, 0x336699);
+  auto floor = [&] {
+    for (int y = 0; y < 517; ++y)
+      std::memcpy(static_cast<uint8_t *>(bareSurface->pixels) + y * bareSurface->pitch, &picture[y * 650],
+                  650 * 4);
+    SDL_UpdateWindowSurface(bare);
+  };
+  auto full = [] {
     InvalidateRect(mainWindow, nullptr, FALSE);
     UpdateWindow(mainWindow);
+  };
+  auto blink = [] {  // the blink timer's repaint of the last stone
+    lastStoneShown = !lastStoneShown;
+    InvalidateCell(lastMoveX, lastMoveY);
+    UpdateWindow(mainWindow);
+  };
+  auto hover = [] {  // a button lit or put back
+    RECT r = SpriteRect(SPRITE_START_DARK);
+    InvalidateRect(mainWindow, &r, FALSE);
+    UpdateWindow(mainWindow);
+  };
+  struct Case {
+    const char *what;
+    std::function<void()> run;
+    std::vector<double> blocks;
+  };
+  std::vector<Case> cases = {{"floor: one 650 x 517 copy and present", floor, {}},
+                             {"full repaint, board with 120 stones", full, {}},
+                             {"the last stone's blink", blink, {}},
+                             {"a button's hover", hover, {}}};
+  // Blocks of 100 of each, interleaved, so that other work on the machine
+  // falls on all of them alike; the medians of the blocks are printed.
+  for (int block = 0; block < 15; ++block)
+    for (Case &c : cases) {
+      auto begin = std::chrono::steady_clock::now();
+      for (int i = 0; i < 100; ++i) c.run();
+      auto end = std::chrono::steady_clock::now();
+      c.blocks.push_back(std::chrono::duration<double, std::milli>(end - begin).count() / 100);
+    }
+  double floorMs = 0;
+  for (Case &c : cases) {
+    std::sort(c.blocks.begin(), c.blocks.end());
+    double ms = c.blocks[c.blocks.size() / 2];
+    if (floorMs == 0) floorMs = ms;
+    std::printf("  %-40s %7.4f ms (%.2f x floor)\n", c.what, ms, ms / floorMs);
   }
-  auto end = std::chrono::steady_clock::now();
-  double perRepaint = std::chrono::duration<double, std::milli>(end - begin).count() / repaints;
-  std::printf("full repaint of the board screen: %.3f ms (mean of %d)\n", perRepaint, repaints);
+  std::printf("goal: a full repaint within 2 x the floor\n");
   return 0;
 }
