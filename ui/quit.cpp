@@ -67,5 +67,5 @@ bool OnQuitKey(WPARAM key) {
 void DrawQuitQuestion(HDC frame) {
   if (!asked) return;
   const Sprite &s = spriteTable[SPRITE_EXIT_MSG];
-  BitBlt(frame, QUESTION_X, QUESTION_Y, s.width, s.height, s.dc, 0, 0, SRCCOPY);
+  BitBlt(frame, QUESTION_X, QUESTION_Y, s.width, s.height, SpriteDc(SPRITE_EXIT_MSG), 0, 0, SRCCOPY);
 }

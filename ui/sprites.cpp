@@ -47,8 +47,8 @@ static_assert(
         Names(SPRITE_STONES, "QiZiPlay") && Names(SPRITE_STONES_MASK, "QiZiPlayMask") &&
         Names(SPRITE_MESSAGE, "Message") && Names(SPRITE_STOP_DARK, "ButtonStopDark") &&
         Names(SPRITE_STOP_LIGHT, "ButtonStopLight") && Names(SPRITE_HELP_TEXT, "JieShao") &&
-        Names(SPRITE_HELP_CAPTION, "Help") && Names(SPRITE_HARD4, "Hard4") &&
-        Names(SPRITE_HARD4_CHOSEN, "Hard44"),
+        Names(SPRITE_HELP_CAPTION, "Help") && Names(SPRITE_EXIT_MSG, "ExitMsg") &&
+        Names(SPRITE_HARD4, "Hard4") && Names(SPRITE_HARD4_CHOSEN, "Hard44"),
     "a sprite enumerator names another picture than PICTURES holds at its index");
 
 PngTarget pictureTargets[SPRITE_COUNT];
@@ -96,6 +96,11 @@ void LoadSprites(HWND window) {
 void FinishLoadingSprites() {
   FinishPngBatch();
   picturesPending = false;
+}
+
+HDC SpriteDc(int index) {
+  Need(index);
+  return spriteTable[index].dc;
 }
 
 void BlitSprite(HDC target, int index) {

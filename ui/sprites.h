@@ -97,6 +97,8 @@ RECT SpriteRect(int index);
 void LoadSprites(HWND window);
 // Waits until every sprite holds its picture.
 void FinishLoadingSprites();
+// The sprite's memory device context, once its picture is drawn.
+HDC SpriteDc(int index);
 // Copies the whole sprite to its place.
 void BlitSprite(HDC target, int index);
 // True when the cursor, read now, lies on the sprite's rectangle.
