@@ -173,6 +173,24 @@ bool NetComm::Send(const char *bytes, int length) {
   return true;
 }
 
+bool NetComm::LinkAddress(sockaddr_storage *out) {
+  EnterCriticalSection(&lock);
+  ClientRun *run = clientRun;
+  if (run) run->references++;
+  LeaveCriticalSection(&lock);
+  if (!run) return false;
+  bool known = false;
+  EnterCriticalSection(&run->linkLock);
+  if (!run->linkClosed && !run->closed) {
+    std::memset(out, 0, sizeof *out);
+    int length = sizeof *out;
+    known = getsockname(run->link, reinterpret_cast<sockaddr *>(out), &length) == 0;
+  }
+  LeaveCriticalSection(&run->linkLock);
+  run->Release();
+  return known;
+}
+
 bool NetComm::SendPacket(const NetPacket *packet) {
   BYTE wire[NET_PACKET_SIZE];
   EncodePacket(packet, wire);

@@ -21,6 +21,7 @@ RelayLimits GameRelayLimits() {
   limits.helloMs = 5000;
   limits.idleMs = 0;
   limits.textsNeedHello = true;
+  limits.hostSeatKept = false;
   return limits;
 }
 
@@ -155,6 +156,15 @@ int NetComm::PeerCount() {
     if (!node->dropped) n++;
   LeaveCriticalSection(&lock);
   return n;
+}
+
+bool NetComm::KeepHostSeatFor(NetComm &client) {
+  sockaddr_storage address;
+  if (!client.LinkAddress(&address)) return false;
+  EnterCriticalSection(&lock);
+  hostSeatOwner = address;
+  LeaveCriticalSection(&lock);
+  return true;
 }
 
 void NetComm::CopyRelayState(RelayState *out) {

@@ -103,6 +103,7 @@ struct ListNode {
   RelayRoom *room = nullptr;  // its game, from its first packet on
   DWORD accepted = 0;         // when, for the hello deadline
   DWORD lastHeard = 0;        // when it last sent a packet
+  sockaddr_storage from{};    // the peer's address and port
 };
 
 // One game on a relay: its history and seats, and its connections.
@@ -124,8 +125,13 @@ struct RelayLimits {
   DWORD helloMs;           // a connection must say an admitted hello within this
   DWORD idleMs;            // 0: never; else drop one that nothing passed for this long
   bool textsNeedHello;     // texts only from connections that said an admitted hello
+  // The host seat is only for the connection named by KeepHostSeatFor: the
+  // hosting game's own client. A relay that serves strangers' games (by
+  // room name) gives it to the first host hello of each room instead.
+  bool hostSeatKept;
 };
 // The game's own relay: one game, a few seconds to say hello, no idling out.
+// (The hosting game keeps the host seat for its own client as well.)
 RelayLimits GameRelayLimits();
 
 // The relay's connections, in the order accepted. Guarded by the relay's
@@ -197,6 +203,15 @@ class NetComm {
   void SetConnectionLog(void (*log)(const char *line)) { connectionLog = log; }
   // Set before Listen.
   void SetRelayLimits(const RelayLimits &newLimits) { limits = newLimits; }
+  // Relay: the host seat goes to the connection that the client endpoint,
+  // connected to this relay in this process, holds; a host hello from any
+  // other connection is refused. A stranger cannot forge the pair of
+  // address and port that the client's own connection has. Until this is
+  // called (at once after the client's Connect) nobody gets the seat. False
+  // if the client has no link.
+  bool KeepHostSeatFor(NetComm &client);
+  // Client: the local address and port of the link; false without one.
+  bool LinkAddress(sockaddr_storage *out);
   // Games with at least one connection.
   int GameCount();
   // The state of the game in the room (the default room: ""); false if the
@@ -249,7 +264,8 @@ class NetComm {
   void (*connectionLog)(const char *line);
   std::atomic<NetFailure> failure;
   RelayLimits limits;
-  int droppedCount = 0;            // listed connections that are refused or dropped
-  RelayRoom defaultRoom;           // the endpoint's rules; always there
-  std::vector<RelayRoom *> rooms;  // named rooms with connections
+  int droppedCount = 0;              // listed connections that are refused or dropped
+  RelayRoom defaultRoom;             // the endpoint's rules; always there
+  std::vector<RelayRoom *> rooms;    // named rooms with connections
+  sockaddr_storage hostSeatOwner{};  // see KeepHostSeatFor; AF_UNSPEC for nobody
 };

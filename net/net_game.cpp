@@ -166,6 +166,11 @@ bool StartHosting() {
     SendText(PKT_HOST_HELLO, "服务器创建成功, 服务器名称是:%s ", client->HostName());
     return true;
   }
+  // Strangers may connect the moment the relay listens; the host seat
+  // waits for this game's own client all the same.
+  RelayLimits limits = GameRelayLimits();
+  limits.hostSeatKept = true;
+  relay->SetRelayLimits(limits);
   if (!relay->Listen(netGamePort)) {
     ExplainFailure(relay, "", netGamePort);
     return false;
@@ -181,6 +186,7 @@ bool StartHosting() {
     relay->Close();
     return false;
   }
+  relay->KeepHostSeatFor(*client);
   // Without the UDP port (another program has it) nobody finds the game on
   // the LAN, but the addresses in the panel can still be typed.
   lanAnswer.Start(port, port, ownHostName);

@@ -31,7 +31,7 @@ const char *const GAME_FULL_TEXT = "这局游戏的观战者已满，请稍后�
 const char *const GAMES_FULL_TEXT = "服务器上同时进行的游戏已满，请稍后再试。";
 const char *const NO_HELLO_TEXT = "连接后没有及时说明身份，连接已关闭。";
 const char *const IDLE_TEXT = "长时间没有动静，连接已关闭。";
-const char *const BAD_ROOM_TEXT = "房间名无效：最多 32 个字节，不能有空格和“/”。";
+const char *const BAD_ROOM_TEXT = "房间名无效：最多 64 个字节，不能有空格和“/”。";
 const char *const NO_ROOMS_TEXT = "这台主机只开一局游戏，地址中不能带房间名。";
 
 // Sent once, without waiting, to a connection that is closed at once.
@@ -85,6 +85,7 @@ bool NetComm::Listen(int listenPort, const char *bindAddress) {
   Close();
   EnterCriticalSection(&lock);
   ResetRelay(&rules);
+  std::memset(&hostSeatOwner, 0, sizeof hostSeatOwner);
   LeaveCriticalSection(&lock);
   stop = 0;
 
@@ -230,6 +231,7 @@ DWORD WINAPI NetComm::AcceptLoop(LPVOID parameter) {
     comm->peers->Add(connection);
     ListNode *node = comm->peers->Find(connection);
     node->accepted = node->lastHeard = GetTickCount();
+    node->from = from;
     int count = comm->peers->count;
     comm->SetStatus("Accepted a connection %d !", count);
     comm->Log("accepted connection %u from %s (%d open)", static_cast<unsigned>(connection), where, count);
@@ -676,6 +678,13 @@ bool NetComm::RelayFrom(ListNode *node, NetPacket *packet) {
   // person types.
   if (type == PKT_TEXT && ((limits.textsNeedHello && !node->admitted) || !TakeTextToken(node))) return false;
   bool wasAdmitted = node->admitted != 0;
+  if (type == PKT_HOST_HELLO && !wasAdmitted && limits.hostSeatKept &&
+      !SameEndpoint(node->from, hostSeatOwner)) {
+    DropConnection(node->sock, "refused");
+    Log("connection %u said a host hello, but the host seat is the hosting game's own",
+        static_cast<unsigned>(node->sock));
+    return false;
+  }
   AdmitDecision decision = AdmitPacket(room->rules, packet, node->sock, wasAdmitted);
   if (decision.action == ADMIT_REFUSE) {
     DropConnection(node->sock, "refused");

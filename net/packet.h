@@ -33,7 +33,9 @@ enum PacketType {
 
 // A room name: 1..ROOM_NAME_MAX bytes, none of them a blank, a control
 // character or a '/'.
-constexpr int ROOM_NAME_MAX = 32;
+// Long enough for a name nobody can guess (a UUID, 43 characters of
+// base64): at a relay strangers can reach, the name is the key to the game.
+constexpr int ROOM_NAME_MAX = 64;
 bool IsValidRoomName(const char *name);
 
 // The decoded record. Its layout happens to match the wire on a

@@ -2,6 +2,7 @@
 #include "net/relay_rules.h"
 
 #include <cstring>
+#include <initializer_list>
 
 namespace {
 
@@ -13,6 +14,27 @@ SOCKET PlayerToMove(const RelayState *state) {
 
 bool IsPlayerToMove(const RelayState *state, SOCKET connection) {
   return connection != NO_CONNECTION && connection == PlayerToMove(state);
+}
+
+// Free-style rules, as on every board: five or more in an unbroken line.
+// Only the stone just placed can have made one.
+bool MakesFive(const RelayState *state, int x, int y) {
+  const BYTE stone = state->board[y * NET_BOARD_SIZE + x];
+  const int directions[4][2] = {{1, 0}, {0, 1}, {1, 1}, {1, -1}};
+  for (const auto &d : directions) {
+    int run = 1;
+    for (int sign : {1, -1}) {
+      int cx = x + sign * d[0], cy = y + sign * d[1];
+      while (cx >= 0 && cx < NET_BOARD_SIZE && cy >= 0 && cy < NET_BOARD_SIZE &&
+             state->board[cy * NET_BOARD_SIZE + cx] == stone) {
+        run++;
+        cx += sign * d[0];
+        cy += sign * d[1];
+      }
+    }
+    if (run >= 5) return true;
+  }
+  return false;
 }
 
 AdmitDecision Decide(AdmitAction action, bool sendHistory = false, bool admitted = false) {
@@ -29,6 +51,7 @@ void ResetRelay(RelayState *state) {
 
 void ClearRelayMoves(RelayState *state) {
   state->moveCount = 0;
+  state->ended = false;
   std::memset(state->moves, 0, sizeof state->moves);
   std::memset(state->board, 0, sizeof state->board);
 }
@@ -45,6 +68,10 @@ AdmitDecision AdmitPacket(RelayState *state, NetPacket *packet, SOCKET connectio
       if (wasAdmitted) return Decide(ADMIT_DROP);
       if (state->hostSocket != NO_CONNECTION) return Decide(ADMIT_REFUSE);
       state->hostSocket = connection;
+      // A host that left after a five without saying the game was over
+      // never will; its successor starts on an empty board, as the guest's
+      // already is.
+      if (state->ended) ClearRelayMoves(state);
       packet->type = PKT_TEXT;
       return Decide(ADMIT_FORWARD, false, true);
 
@@ -61,7 +88,7 @@ AdmitDecision AdmitPacket(RelayState *state, NetPacket *packet, SOCKET connectio
       return Decide(ADMIT_FORWARD, true, true);
 
     case PKT_MOVE: {
-      if (!IsPlayerToMove(state, connection)) return Decide(ADMIT_DROP);
+      if (state->ended || !IsPlayerToMove(state, connection)) return Decide(ADMIT_DROP);
       if (packet->x < 0 || packet->x >= NET_BOARD_SIZE || packet->y < 0 || packet->y >= NET_BOARD_SIZE)
         return Decide(ADMIT_DROP);
       BYTE &point = state->board[packet->y * NET_BOARD_SIZE + packet->x];
@@ -71,25 +98,32 @@ AdmitDecision AdmitPacket(RelayState *state, NetPacket *packet, SOCKET connectio
       state->moves[state->moveCount][0] = static_cast<BYTE>(packet->x);
       state->moves[state->moveCount][1] = static_cast<BYTE>(packet->y);
       state->moveCount++;
+      state->ended =
+          MakesFive(state, packet->x, packet->y) || state->moveCount >= NET_BOARD_SIZE * NET_BOARD_SIZE;
       return Decide(ADMIT_FORWARD);
     }
 
-    case PKT_UNDO:
-      // Only the player who did not make the last move may take it back.
-      if (!IsPlayerToMove(state, connection)) return Decide(ADMIT_DROP);
-      if (state->moveCount > 0) {
-        state->moveCount--;
-        const BYTE *last = state->moves[state->moveCount];
-        state->board[last[1] * NET_BOARD_SIZE + last[0]] = 0;
-      }
+    case PKT_UNDO: {
+      // Only the player who did not make the last move may take it back,
+      // and only from a game still being played. With nothing to take back
+      // there is nothing to tell anyone (and an empty board always has the
+      // host to move, so forwarding it would be a flood without a limit).
+      if (state->ended || state->moveCount == 0 || !IsPlayerToMove(state, connection))
+        return Decide(ADMIT_DROP);
+      state->moveCount--;
+      const BYTE *last = state->moves[state->moveCount];
+      state->board[last[1] * NET_BOARD_SIZE + last[0]] = 0;
       return Decide(ADMIT_FORWARD);
+    }
 
     case PKT_TEXT: return Decide(ADMIT_FORWARD);
 
     case PKT_GAME_OVER:
-      // Only the host's client ends games; from anyone else this would let a
-      // watcher wipe the history that later joiners are given.
-      if (connection != NO_CONNECTION && connection == state->hostSocket) ClearRelayMoves(state);
+      // Only the host's client ends games, and only one that has ended: from
+      // anyone else, or early, it would wipe the history that later joiners
+      // are given and hand the turn back to the host in mid-game.
+      if (state->ended && connection != NO_CONNECTION && connection == state->hostSocket)
+        ClearRelayMoves(state);
       return Decide(ADMIT_DROP);
 
     default: return Decide(ADMIT_DROP);

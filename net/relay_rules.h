@@ -5,7 +5,12 @@
 // The relay keeps the moves of the game in progress and its own board, so
 // it can bring a joining guest or watcher up to date and check each move as
 // a game server must: only the player whose turn it is may move or take
-// back, and only onto an empty point of the board.
+// back, and only onto an empty point of the board. It also judges the game
+// itself, as every board does: a five (or more) or a full board ends it,
+// and from then on nothing changes the board until the host's client says
+// the game is over, which starts the next one. Were the relay to wait for
+// the host's word alone, a move sent between the winning move and that
+// word would be forwarded into a game that every board has already left.
 #pragma once
 
 #include "net/packet.h"
@@ -24,6 +29,9 @@ struct RelayState {
   // Point y * 15 + x: 0 empty, 1 the host's stone, 2 the guest's. Always
   // the replay of moves.
   BYTE board[NET_BOARD_SIZE * NET_BOARD_SIZE];
+  // The last move made five or filled the board; the next game begins on
+  // the host's PKT_GAME_OVER.
+  bool ended;
 };
 
 enum AdmitAction {
@@ -40,7 +48,7 @@ struct AdmitDecision {
 
 // No moves, both slots free.
 void ResetRelay(RelayState *state);
-// Empties the history (the game has ended); the slots stay.
+// Empties the history and starts the next game; the slots stay.
 void ClearRelayMoves(RelayState *state);
 // Frees whatever slot the ended connection held.
 void ReleaseRelaySlot(RelayState *state, SOCKET connection);

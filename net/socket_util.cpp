@@ -148,6 +148,38 @@ void FormatAddress(char *out, size_t size, const sockaddr_storage &address) {
   std::snprintf(out, size, "[%s]:%u", text, port);
 }
 
+namespace {
+
+// The IPv6 form of either family, IPv4 as ::ffff:a.b.c.d.
+bool CanonicalEndpoint(const sockaddr_storage &address, BYTE (&bytes)[16], int *port) {
+  std::memset(bytes, 0, sizeof bytes);
+  if (address.ss_family == AF_INET) {
+    sockaddr_in in;
+    std::memcpy(&in, &address, sizeof in);
+    bytes[10] = bytes[11] = 0xff;
+    std::memcpy(bytes + 12, &in.sin_addr.s_addr, 4);
+    *port = ntohs(in.sin_port);
+    return true;
+  }
+  if (address.ss_family == AF_INET6) {
+    sockaddr_in6 in6;
+    std::memcpy(&in6, &address, sizeof in6);
+    std::memcpy(bytes, in6.sin6_addr.s6_addr, 16);
+    *port = ntohs(in6.sin6_port);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool SameEndpoint(const sockaddr_storage &a, const sockaddr_storage &b) {
+  BYTE first[16], second[16];
+  int firstPort = 0, secondPort = 0;
+  return CanonicalEndpoint(a, first, &firstPort) && CanonicalEndpoint(b, second, &secondPort) &&
+         firstPort == secondPort && std::memcmp(first, second, sizeof first) == 0;
+}
+
 int AddressPort(const sockaddr_storage &address) {
   if (address.ss_family == AF_INET) {
     sockaddr_in in;

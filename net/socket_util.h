@@ -32,5 +32,8 @@ bool SendAll(SOCKET s, const char *bytes, int length);
 // "a.b.c.d:port", or "[v6 address]:port" in its short form; an IPv4 peer
 // seen by an IPv6 listener (::ffff:a.b.c.d) is shown as IPv4.
 void FormatAddress(char *out, size_t size, const sockaddr_storage &address);
+// Whether two addresses name the same address and port, an IPv4 one and
+// its IPv6 form (::ffff:a.b.c.d) alike; false for any other family.
+bool SameEndpoint(const sockaddr_storage &a, const sockaddr_storage &b);
 // The port of an address of either family, 0 for any other.
 int AddressPort(const sockaddr_storage &address);

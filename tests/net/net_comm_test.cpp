@@ -106,14 +106,60 @@ TEST_F(RelayTest, PlayersAndWatchersPlayAndChatThroughTheRelay) {
   for (RawPeer *peer : {&host, &guest, &watcher}) ExpectMove(*peer, PKT_UNDO, 0, 0);
   EXPECT_EQ(1, State().moveCount);
 
-  // The end of a game empties the history and is not forwarded.
+  // The end of a game that has not ended changes nothing and reaches
+  // nobody: the guest is still to move.
   ASSERT_TRUE(host.Send(PKT_GAME_OVER));
   ASSERT_TRUE(host.Send(PKT_MOVE, "", 0, 0));
-  for (RawPeer *peer : {&host, &guest, &watcher}) ExpectMove(*peer, PKT_MOVE, 0, 0);
+  ASSERT_TRUE(guest.Send(PKT_MOVE, "", 0, 1));
+  for (RawPeer *peer : {&host, &guest, &watcher}) ExpectMove(*peer, PKT_MOVE, 0, 1);
   RelayState state = State();
-  EXPECT_EQ(1, state.moveCount);
-  EXPECT_EQ(0, state.moves[0][0]);
-  EXPECT_EQ(0, state.moves[0][1]);
+  EXPECT_EQ(2, state.moveCount);
+  EXPECT_EQ(0, state.moves[1][0]);
+  EXPECT_EQ(1, state.moves[1][1]);
+}
+
+// A hosting game's relay keeps the host seat for the game's own client: a
+// stranger who says a host hello first (before the client has even
+// connected), or afterwards over a second connection from the same
+// machine, is refused, and the host's client gets the seat.
+TEST(HostSeat, TheHostingGamesOwnClientGetsTheHostSeatAndNobodyElse) {
+  for (Inbox &inbox : inboxes) inbox.Clear();
+  NetComm relay(nullptr), client(ToInbox<0>);
+  RelayLimits limits = GameRelayLimits();
+  limits.hostSeatKept = true;
+  relay.SetRelayLimits(limits);
+  ASSERT_TRUE(relay.Listen(0));
+  int port = relay.ListeningPort();
+
+  RawPeer early;
+  ASSERT_TRUE(early.Connect(port));
+  ASSERT_TRUE(early.Send(PKT_HOST_HELLO, "stranger first "));
+  EXPECT_TRUE(early.WaitClosed());
+
+  ASSERT_TRUE(client.Connect("127.0.0.1", port));
+  ASSERT_TRUE(relay.KeepHostSeatFor(client));
+  RawPeer late;
+  ASSERT_TRUE(late.Connect(port));
+  ASSERT_TRUE(late.Send(PKT_HOST_HELLO, "stranger later "));
+  EXPECT_TRUE(late.WaitClosed());
+
+  NetPacket hello;
+  MakeTextPacket(&hello, PKT_HOST_HELLO, HOST_TEXT);
+  ASSERT_TRUE(client.SendPacket(&hello));
+  ASSERT_TRUE(inboxes[0].WaitCount(1));
+  EXPECT_EQ(PKT_TEXT, inboxes[0].At(0).type);
+  EXPECT_STREQ(HOST_TEXT, inboxes[0].At(0).data);
+  RelayState state;
+  relay.CopyRelayState(&state);
+  EXPECT_NE(NO_CONNECTION, state.hostSocket);
+  RawPeer guest;
+  ASSERT_TRUE(guest.Connect(port));
+  ASSERT_TRUE(guest.Send(PKT_GUEST_HELLO, GUEST_TEXT));
+  NetPacket packet;
+  ASSERT_TRUE(guest.ReceiveType(PKT_TEXT, &packet));
+  EXPECT_STREQ(GUEST_TEXT, packet.data) << "the guest plays the game's own host";
+  client.Close();
+  relay.Close();
 }
 
 // Nothing is forwarded to a connection before its hello, so a joining peer

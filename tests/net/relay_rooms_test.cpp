@@ -44,7 +44,9 @@ TEST(GameAddress, SplitsHostPortAndRoom) {
       {"host:12a", false, "", 0, ""},
       {"host/a b", false, "", 0, ""},
       {"host/a/b", false, "", 0, ""},
-      {"host/0123456789012345678901234567890123", false, "", 0, ""},
+      {"host/0123456789012345678901234567890123456789012345678901234567890123", true, "host", 8899,
+       "0123456789012345678901234567890123456789012345678901234567890123"},
+      {"host/01234567890123456789012345678901234567890123456789012345678901234", false, "", 0, ""},
       {"my host", false, "", 0, ""},
   };
   for (const Case &c : cases) {
@@ -97,6 +99,24 @@ class RoomsTest : public ::testing::Test {
   NetComm relay{nullptr};
   int port = 0;
 };
+
+// The room name is what keeps strangers out, so one nobody can guess (64
+// bytes, a UUID and more) is as good a room as any; one byte more is not.
+TEST_F(RoomsTest, ALongUnguessableRoomNameIsARoom) {
+  Start(ManyGames());
+  const char *room = "c9f2d7a4-5b1e-4f3a-9d8c-7e6b5a4c3d2e-Kq8Zx1Vw7Ls3Pn5Rt9Ym2Hb4Jd6";
+  ASSERT_EQ(ROOM_NAME_MAX, static_cast<int>(std::strlen(room)));
+  RawPeer host, guest, tooLong;
+  ASSERT_TRUE(Enter(host, room, PKT_HOST_HELLO, "host"));
+  ASSERT_TRUE(Enter(guest, room, PKT_GUEST_HELLO, "guest"));
+  ASSERT_TRUE(host.Send(PKT_MOVE, "", 3, 4));
+  NetPacket packet;
+  ASSERT_TRUE(guest.ReceiveType(PKT_MOVE, &packet));
+  EXPECT_EQ(4, packet.y);
+  ASSERT_TRUE(tooLong.Connect(port));
+  ASSERT_TRUE(tooLong.Send(PKT_JOIN_ROOM, (std::string(room) + "x").c_str()));
+  EXPECT_NE(std::string::npos, Refusal(tooLong).find("64"));
+}
 
 TEST_F(RoomsTest, GamesInDifferentRoomsNeverMeet) {
   Start(ManyGames());

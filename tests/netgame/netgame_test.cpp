@@ -236,6 +236,46 @@ TEST_F(NetGameTest, HostAndGuestPlayToFiveAndBothStartTheNextGame) {
   EXPECT_EQ(host.GetState().historyLen, 1);
 }
 
+// A guest that moves the instant the host's winning move reaches it sends
+// into a game every board has left. The relay, which judged the five
+// itself, passes it to nobody: the next game opens with the host's move
+// on every board, and a late watcher is given that one move.
+TEST_F(NetGameTest, AMoveRightAfterTheWinningMoveJamsNothing) {
+  Peer host("host", 0);
+  StartHost(host);
+  RawPeer guest;
+  ASSERT_TRUE(guest.Connect(port));
+  ASSERT_TRUE(guest.Send(PKT_GUEST_HELLO, "quick guest "));
+  ASSERT_TRUE(host.WaitPanel("quick guest "));
+  NetPacket packet;
+  for (int i = 0; i < 4; ++i) {
+    host.Send("click " + std::to_string(i) + " 0");
+    ASSERT_TRUE(guest.ReceiveType(PKT_MOVE, &packet));
+    ASSERT_TRUE(guest.Send(PKT_MOVE, "", i, 5));
+    ASSERT_TRUE(guest.ReceiveType(PKT_MOVE, &packet));
+    ASSERT_TRUE(host.WaitState([&](const State &s) { return s.At(i, 5) == 2; }));
+  }
+  host.Send("click 4 0");
+  ASSERT_TRUE(guest.ReceiveType(PKT_MOVE, &packet));
+  ASSERT_EQ(4, packet.x);
+  ASSERT_TRUE(guest.Send(PKT_MOVE, "", 10, 10));
+  ASSERT_TRUE(host.WaitPanel("游戏结束，黑方胜，开始新游戏!!!"));
+  ASSERT_TRUE(host.WaitState([](const State &s) { return s.historyLen == 0 && s.myTurn == 1; }));
+  host.Send("click 7 7");
+  ASSERT_TRUE(host.WaitState([](const State &s) { return s.At(7, 7) == 1; }));
+  State s = host.GetState();
+  EXPECT_EQ(1, s.historyLen);
+  EXPECT_EQ(0, s.At(10, 10));
+  ASSERT_TRUE(guest.ReceiveType(PKT_MOVE, &packet));
+  EXPECT_EQ(7, packet.x) << "the quick move reached the guest itself";
+  RawPeer watcher;
+  ASSERT_TRUE(watcher.Connect(port));
+  ASSERT_TRUE(watcher.Send(PKT_WATCHER_HELLO, "late watcher "));
+  ASSERT_TRUE(watcher.ReceiveType(PKT_HISTORY, &packet));
+  EXPECT_EQ(1, packet.x);
+  EXPECT_EQ(7, packet.data[0]);
+}
+
 TEST_F(NetGameTest, WatcherJoinsLateAndTakeBacksReachEveryMachine) {
   Peer host("host", 0);
   StartHost(host);
