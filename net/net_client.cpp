@@ -81,13 +81,17 @@ bool NetComm::Connect(const char *name, int connectPort) {
   MakeWakePair(&run->wake);
   run->references = 2;
   HANDLE thread = CreateThread(nullptr, 0, ClientLoop, run, 0, nullptr);
-  if (thread) {
-    // Never waited for: the reader may be waiting for the UI thread.
-    CloseHandle(thread);
-  } else {
+  if (!thread) {
+    // A link nobody reads is no link: the connect failed, and the caller
+    // says so (network code shows no dialogs).
+    SetStatus("CreateThread failed: %u", static_cast<unsigned>(GetLastError()));
+    failure = NET_FAIL_THREAD;
     run->references = 1;
-    MessageBoxA(nullptr, "客户线程创建错误!!!", WINDOW_TITLE, MB_OK | MB_ICONERROR);
+    run->Release();
+    return false;
   }
+  // Never waited for: the reader may be waiting for the UI thread.
+  CloseHandle(thread);
   EnterCriticalSection(&lock);
   clientRun = run;
   LeaveCriticalSection(&lock);

@@ -8,9 +8,6 @@
 #include <cstring>
 
 #include "net/net_comm_internal.h"
-#include "ui/title.h"
-
-const char *const WINDOW_TITLE = GAME_TITLE;
 
 RelayLimits GameRelayLimits() {
   RelayLimits limits;

@@ -81,6 +81,7 @@ enum NetFailure {
   NET_FAIL_BIND,         // any other reason the port could not be taken
   NET_FAIL_RESOLVE,      // the name was not found
   NET_FAIL_CONNECT,      // nothing answered at the address
+  NET_FAIL_THREAD,       // the system would start no thread to serve the link
 };
 
 struct RelayRoom;

@@ -13,7 +13,6 @@
 // CreateThread's STACK_SIZE_PARAM_IS_A_RESERVATION.)
 constexpr DWORD RELAY_THREAD_STACK = 256 * 1024;
 constexpr DWORD STACK_IS_RESERVATION = 0x00010000;
-extern const char *const WINDOW_TITLE;
 
 // One Listen: the listening socket, its threads and its stop flag.
 struct RelayRun {

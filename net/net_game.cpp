@@ -56,6 +56,7 @@ void ExplainFailure(NetComm *endpoint, const char *address, int port) {
       std::snprintf(failureText, size, "无法在端口 %d 上创建服务器，请检查网络设置。", port);
       break;
     case NET_FAIL_SOCKET: std::snprintf(failureText, size, "网络不可用，无法开始网络游戏。"); break;
+    case NET_FAIL_THREAD: std::snprintf(failureText, size, "系统资源不足，无法开始网络游戏。"); break;
     default: return;
   }
   PostMessage(mainWindow, WM_PANEL_SHOW, reinterpret_cast<WPARAM>(failureText), 0);

@@ -165,8 +165,16 @@ bool NetComm::Listen(int listenPort, const char *bindAddress) {
   run->acceptThread =
       CreateThread(nullptr, RELAY_THREAD_STACK, AcceptLoop, start, STACK_IS_RESERVATION, nullptr);
   if (!run->acceptThread || !run->flushThread) {
+    // A relay that cannot accept or cannot send serves nobody: the start
+    // fails, and the caller says so (network code shows no dialogs).
     if (!run->acceptThread) delete start;
-    MessageBoxA(nullptr, "服务器线程创建错误!!!", WINDOW_TITLE, MB_OK | MB_ICONERROR);
+    unsigned error = static_cast<unsigned>(GetLastError());
+    CloseRelay();
+    sock = INVALID_SOCKET;
+    SetStatus("CreateThread failed: %u", error);
+    Log("could not start the relay's threads");
+    failure = NET_FAIL_THREAD;
+    return false;
   }
   active = 1;
   return true;
@@ -260,12 +268,14 @@ DWORD WINAPI NetComm::AcceptLoop(LPVOID parameter) {
       delete peerStart;
       // Nobody would ever read this connection: let it go.
       comm->peers->Remove(connection);
-      comm->Log("closed connection %u (%d open)", static_cast<unsigned>(connection), comm->peers->count);
+      comm->Log("closed connection %u: no thread could be started for it (%d open)",
+                static_cast<unsigned>(connection), comm->peers->count);
     }
     LeaveCriticalSection(&comm->lock);
     if (!thread) {
+      // The peer sees its link end; the relay goes on serving the others.
       closesocket(connection);
-      MessageBoxA(nullptr, "服务器线程创建客户线程错误!!!", WINDOW_TITLE, MB_OK | MB_ICONERROR);
+      comm->SetStatus("CreateThread failed for a connection: %u", static_cast<unsigned>(GetLastError()));
     }
   }
   // The listener stays open (and its number ours) until CloseRelay.

@@ -85,6 +85,9 @@ void ExplainListenFailure(NetComm &relay, const char *bindAddress, long port) {
       std::fprintf(stderr, "gomoku-relay: cannot listen on %s port %ld (%s).\n",
                    bindAddress ? bindAddress : "all addresses", port, status);
       break;
+    case NET_FAIL_THREAD:
+      std::fprintf(stderr, "gomoku-relay: cannot start the relay's threads (%s).\n", status);
+      break;
     default:
       std::fprintf(stderr, "gomoku-relay: cannot listen: the network is not available (%s).\n", status);
       break;
