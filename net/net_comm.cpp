@@ -19,6 +19,10 @@ RelayLimits GameRelayLimits() {
   limits.idleMs = 0;
   limits.textsNeedHello = true;
   limits.hostSeatKept = false;
+  limits.roomWatcherBurst = 20;
+  limits.roomWatcherRefillMs = 200;
+  limits.maxAddressConnections = 0;
+  limits.maxAddressGames = 0;
   return limits;
 }
 

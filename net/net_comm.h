@@ -56,6 +56,7 @@
 #include <array>
 #include <atomic>
 #include <deque>
+#include <map>
 #include <vector>
 
 #include "net/packet.h"
@@ -85,6 +86,8 @@ enum NetFailure {
 };
 
 struct RelayRoom;
+// An address in its IPv6 form (IPv4 as ::ffff:a.b.c.d), without the port.
+typedef std::array<BYTE, 16> AddressKey;
 
 // A relay's accepted connection.
 struct ListNode {
@@ -105,6 +108,7 @@ struct ListNode {
   DWORD accepted = 0;         // when, for the hello deadline
   DWORD lastHeard = 0;        // when it last sent a packet
   sockaddr_storage from{};    // the peer's address and port
+  AddressKey address{};       // from, without the port, for the per-address limits
 };
 
 // One game on a relay: its history and seats, and its connections.
@@ -114,6 +118,12 @@ struct RelayRoom {
   RelayState ownRules;
   std::vector<ListNode *> members;
   DWORD lastActivity;  // when something was last forwarded here
+  // What the game's watchers (and anyone else not in a seat) may have
+  // forwarded, texts and join notices together: per connection a person's
+  // typing rate, but hundreds of them at once would still bury the
+  // players.
+  int watcherTokens = 0;
+  DWORD watcherRefilled = 0;
 };
 
 // What one relay holds at most, and how long it waits. A game's own relay
@@ -130,6 +140,15 @@ struct RelayLimits {
   // hosting game's own client. A relay that serves strangers' games (by
   // room name) gives it to the first host hello of each room instead.
   bool hostSeatKept;
+  // Watchers' texts and join notices one game forwards: a burst, then one
+  // each refill period. Past it a text is dropped and a join notice goes
+  // only to the watcher who joined.
+  int roomWatcherBurst;
+  DWORD roomWatcherRefillMs;
+  // Connections from one address, and games it has connections in; more
+  // are refused, so one machine cannot lock everyone else out. 0: no limit.
+  int maxAddressConnections;
+  int maxAddressGames;
 };
 // The game's own relay: one game, a few seconds to say hello, no idling out.
 // (The hosting game keeps the host seat for its own client as well.)
@@ -232,6 +251,7 @@ class NetComm {
   RelayRoom *FindRoom(const char *name);
   int GameCountLocked() const;
   void LeaveRoom(ListNode *node);
+  void ForgetAddress(ListNode *node);
   void FreeRooms();
   long NextDeadline(ListNode *node);
   bool CheckDeadlines(ListNode *node);
@@ -239,6 +259,8 @@ class NetComm {
   bool FlushNode(ListNode *node);
   void FlushBeforeClosing();
   bool TakeTextToken(ListNode *node);
+  bool TakeWatcherToken(RelayRoom *room);
+  bool IsPlayer(const ListNode *node) const;
   bool HandleBytes(RelayRun *run, ListNode *node, PacketAssembler *assembler, const BYTE *bytes, int length);
   void DrainConnection(RelayRun *run, ListNode *node, PacketAssembler *assembler);
   void DropConnection(SOCKET connection, const char *why);
@@ -269,4 +291,10 @@ class NetComm {
   RelayRoom defaultRoom;             // the endpoint's rules; always there
   std::vector<RelayRoom *> rooms;    // named rooms with connections
   sockaddr_storage hostSeatOwner{};  // see KeepHostSeatFor; AF_UNSPEC for nobody
+  // Per address: connections listed, and connections in each game.
+  struct AddressUse {
+    int connections = 0;
+    std::map<RelayRoom *, int> games;
+  };
+  std::map<AddressKey, AddressUse> addressUse;
 };

@@ -32,7 +32,15 @@ const char *const GAMES_FULL_TEXT = "服务器上同时进行的游戏已满，�
 const char *const NO_HELLO_TEXT = "连接后没有及时说明身份，连接已关闭。";
 const char *const IDLE_TEXT = "长时间没有动静，连接已关闭。";
 const char *const BAD_ROOM_TEXT = "房间名无效：最多 64 个字节，不能有空格和“/”。";
+const char *const ADDRESS_FULL_TEXT = "来自同一地址的连接已满，请稍后再试。";
+const char *const ADDRESS_GAMES_TEXT = "来自同一地址的游戏已满，请稍后再试。";
 const char *const NO_ROOMS_TEXT = "这台主机只开一局游戏，地址中不能带房间名。";
+
+// A packet on its way out is a text (a chat line, a notice, a hello
+// turned text).
+bool IsTextWire(const BYTE *wire) {
+  return wire[0] == PKT_TEXT && wire[1] == 0 && wire[2] == 0 && wire[3] == 0;
+}
 
 // Sent once, without waiting, to a connection that is closed at once.
 void SendRefusal(SOCKET connection, const char *text) {
@@ -223,7 +231,21 @@ DWORD WINAPI NetComm::AcceptLoop(LPVOID parameter) {
 
     char where[64];
     FormatAddress(where, sizeof where, from);
+    BYTE bytes[16];
+    AddressBytes(from, bytes);
+    AddressKey key;
+    std::memcpy(key.data(), bytes, sizeof bytes);
     EnterCriticalSection(&comm->lock);
+    auto use = comm->addressUse.find(key);
+    if (comm->limits.maxAddressConnections > 0 && use != comm->addressUse.end() &&
+        use->second.connections >= comm->limits.maxAddressConnections) {
+      comm->Log("refused connection from %s: %d connections from one address are the most this relay holds",
+                where, comm->limits.maxAddressConnections);
+      LeaveCriticalSection(&comm->lock);
+      SendRefusal(connection, ADDRESS_FULL_TEXT);
+      closesocket(connection);
+      continue;
+    }
     // Connections already refused or dropped are on their way out and
     // count no more.
     if (comm->peers->count - comm->droppedCount >= comm->limits.maxConnections) {
@@ -240,6 +262,8 @@ DWORD WINAPI NetComm::AcceptLoop(LPVOID parameter) {
     ListNode *node = comm->peers->Find(connection);
     node->accepted = node->lastHeard = GetTickCount();
     node->from = from;
+    node->address = key;
+    comm->addressUse[key].connections++;
     int count = comm->peers->count;
     comm->SetStatus("Accepted a connection %d !", count);
     comm->Log("accepted connection %u from %s (%d open)", static_cast<unsigned>(connection), where, count);
@@ -267,6 +291,7 @@ DWORD WINAPI NetComm::AcceptLoop(LPVOID parameter) {
     } else {
       delete peerStart;
       // Nobody would ever read this connection: let it go.
+      comm->ForgetAddress(node);
       comm->peers->Remove(connection);
       comm->Log("closed connection %u: no thread could be started for it (%d open)",
                 static_cast<unsigned>(connection), comm->peers->count);
@@ -406,6 +431,7 @@ void NetComm::EndConnection(ListNode *node) {
   SOCKET connection = node->sock;
   EnterCriticalSection(&lock);
   LeaveRoom(node);
+  ForgetAddress(node);
   if (node->dropped) droppedCount--;
   if (peers->Remove(connection))
     Log("closed connection %u (%d open)", static_cast<unsigned>(connection), peers->count);
@@ -446,6 +472,12 @@ bool NetComm::CopyRoomState(const char *name, RelayState *out) {
 // False if it was refused.
 bool NetComm::EnterRoom(ListNode *node, const char *name) {
   RelayRoom *room = FindRoom(name);
+  AddressUse &use = addressUse[node->address];
+  if (limits.maxAddressGames > 0 && (!room || use.games.count(room) == 0) &&
+      static_cast<int>(use.games.size()) >= limits.maxAddressGames) {
+    Refuse(node, ADDRESS_GAMES_TEXT, "too many games from one address");
+    return false;
+  }
   if (room && static_cast<int>(room->members.size()) >= limits.maxGameConnections) {
     Refuse(node, GAME_FULL_TEXT, "game full");
     return false;
@@ -464,8 +496,11 @@ bool NetComm::EnterRoom(ListNode *node, const char *name) {
   }
   room->members.push_back(node);
   node->room = room;
+  use.games[room]++;
   if (starts) {
     room->lastActivity = GetTickCount();
+    room->watcherTokens = limits.roomWatcherBurst;
+    room->watcherRefilled = room->lastActivity;
     Log("game \"%s\" started (%d games)", room->name, GameCountLocked());
   }
   return true;
@@ -477,6 +512,11 @@ void NetComm::LeaveRoom(ListNode *node) {
   RelayRoom *room = node->room;
   if (!room) return;
   node->room = nullptr;
+  auto use = addressUse.find(node->address);
+  if (use != addressUse.end()) {
+    auto game = use->second.games.find(room);
+    if (game != use->second.games.end() && --game->second <= 0) use->second.games.erase(game);
+  }
   ReleaseRelaySlot(room->rules, node->sock);
   std::vector<ListNode *> &members = room->members;
   members.erase(std::remove(members.begin(), members.end(), node), members.end());
@@ -490,11 +530,20 @@ void NetComm::LeaveRoom(ListNode *node) {
   delete room;
 }
 
+// With the lock held: the connection no longer counts against its
+// address. Its game must have been left first.
+void NetComm::ForgetAddress(ListNode *node) {
+  auto use = addressUse.find(node->address);
+  if (use == addressUse.end()) return;
+  if (--use->second.connections <= 0 && use->second.games.empty()) addressUse.erase(use);
+}
+
 void NetComm::FreeRooms() {
   for (RelayRoom *room : rooms) delete room;
   rooms.clear();
   defaultRoom.members.clear();
   ResetRelay(&rules);
+  addressUse.clear();
 }
 
 // With the lock held: tells the connection why (a text for its panel) and
@@ -545,6 +594,31 @@ bool NetComm::TakeTextToken(ListNode *node) {
   return true;
 }
 
+// With the lock held: one token per forwarded text or join notice of a
+// watcher, earned back over time, shared by the whole game.
+bool NetComm::TakeWatcherToken(RelayRoom *room) {
+  if (limits.roomWatcherBurst <= 0) return true;
+  DWORD now = GetTickCount();
+  if (limits.roomWatcherRefillMs > 0) {
+    DWORD earned = (now - room->watcherRefilled) / limits.roomWatcherRefillMs;
+    if (earned > 0) {
+      room->watcherTokens = static_cast<int>(
+          std::min<DWORD>(static_cast<DWORD>(limits.roomWatcherBurst), room->watcherTokens + earned));
+      room->watcherRefilled += earned * limits.roomWatcherRefillMs;
+    }
+    if (room->watcherTokens >= limits.roomWatcherBurst) room->watcherRefilled = now;
+  }
+  if (room->watcherTokens <= 0) return false;
+  room->watcherTokens--;
+  return true;
+}
+
+// With the lock held: whether the connection holds a seat of its game.
+bool NetComm::IsPlayer(const ListNode *node) const {
+  const RelayState *rules = node->room ? node->room->rules : nullptr;
+  return rules && (node->sock == rules->hostSocket || node->sock == rules->guestSocket);
+}
+
 // With the lock held. Sends what the connection takes without waiting; the
 // rest stays queued. False if it had to be dropped.
 bool NetComm::FlushNode(ListNode *node) {
@@ -569,6 +643,20 @@ bool NetComm::FlushNode(ListNode *node) {
 // can take it. Only a connection whose queue overflows is dropped.
 bool NetComm::Enqueue(ListNode *node, const BYTE *wire) {
   if (node->dropped) return false;
+  if (static_cast<int>(node->queue.size()) >= SEND_QUEUE_LIMIT && IsPlayer(node)) {
+    // A player is never dropped for what others say: its chat and notices
+    // give way (the first packet only if none of it has gone yet), its
+    // moves never do.
+    if (IsTextWire(wire)) return true;
+    auto &queue = node->queue;
+    auto keep = queue.begin() + (node->sentOfFirst > 0 ? 1 : 0);
+    queue.erase(std::remove_if(keep, queue.end(),
+                               [](const std::array<BYTE, NET_PACKET_SIZE> &queued) {
+                                 return IsTextWire(queued.data());
+                               }),
+                queue.end());
+    Log("dropped texts queued for player connection %u", static_cast<unsigned>(node->sock));
+  }
   if (static_cast<int>(node->queue.size()) >= SEND_QUEUE_LIMIT) {
     DropConnection(node->sock, "overflowed");
     return false;
@@ -687,6 +775,7 @@ bool NetComm::RelayFrom(ListNode *node, NetPacket *packet) {
   // Only those who have said who they are may talk, and no faster than a
   // person types.
   if (type == PKT_TEXT && ((limits.textsNeedHello && !node->admitted) || !TakeTextToken(node))) return false;
+  if (type == PKT_TEXT && !IsPlayer(node) && !TakeWatcherToken(room)) return false;
   bool wasAdmitted = node->admitted != 0;
   if (type == PKT_HOST_HELLO && !wasAdmitted && limits.hostSeatKept &&
       !SameEndpoint(node->from, hostSeatOwner)) {
@@ -716,6 +805,11 @@ bool NetComm::RelayFrom(ListNode *node, NetPacket *packet) {
   room->lastActivity = GetTickCount();
   BYTE wire[NET_PACKET_SIZE];
   EncodePacket(packet, wire);
+  if (type == PKT_WATCHER_HELLO && !wasAdmitted && !TakeWatcherToken(room)) {
+    // Past the game's budget only the watcher itself hears that it is in.
+    Enqueue(node, wire);
+    return true;
+  }
   Forward(room, wire, type == PKT_WATCHER_HELLO && !wasAdmitted ? node : nullptr);
   return true;
 }

@@ -173,6 +173,11 @@ bool CanonicalEndpoint(const sockaddr_storage &address, BYTE (&bytes)[16], int *
 
 }  // namespace
 
+void AddressBytes(const sockaddr_storage &address, BYTE (&bytes)[16]) {
+  int port = 0;
+  if (!CanonicalEndpoint(address, bytes, &port)) std::memset(bytes, 0, sizeof bytes);
+}
+
 bool SameEndpoint(const sockaddr_storage &a, const sockaddr_storage &b) {
   BYTE first[16], second[16];
   int firstPort = 0, secondPort = 0;

@@ -35,5 +35,8 @@ void FormatAddress(char *out, size_t size, const sockaddr_storage &address);
 // Whether two addresses name the same address and port, an IPv4 one and
 // its IPv6 form (::ffff:a.b.c.d) alike; false for any other family.
 bool SameEndpoint(const sockaddr_storage &a, const sockaddr_storage &b);
+// The address (not the port) in its IPv6 form, IPv4 as ::ffff:a.b.c.d;
+// all zero for any other family.
+void AddressBytes(const sockaddr_storage &address, BYTE (&bytes)[16]);
 // The port of an address of either family, 0 for any other.
 int AddressPort(const sockaddr_storage &address);

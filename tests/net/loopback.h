@@ -26,8 +26,18 @@ class RawPeer {
     Close();
     WSACleanup();
   }
-  bool Connect(int port) {
+  // From 127.0.0.1, or from another loopback address (from, in host byte
+  // order; 0x7f000002 is another machine as the relay sees it); false if
+  // the system has no such address.
+  bool Connect(int port, unsigned long from = 0) {
     s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    if (from) {
+      sockaddr_in source;
+      std::memset(&source, 0, sizeof source);
+      source.sin_family = AF_INET;
+      source.sin_addr.s_addr = htonl(from);
+      if (bind(s, reinterpret_cast<sockaddr *>(&source), sizeof source) != 0) return false;
+    }
     sockaddr_in address;
     std::memset(&address, 0, sizeof address);
     address.sin_family = AF_INET;

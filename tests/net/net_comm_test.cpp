@@ -575,6 +575,85 @@ TEST_F(RelayTest, HostileBytesHurtNobodyElse) {
   EXPECT_TRUE(sawUnended);
 }
 
+// A watcher comes, says hello and ten lines, reads them back and goes;
+// false if any step fails.
+bool ChatterComesAndGoes(int port) {
+  RawPeer watcher;
+  if (!watcher.Connect(port) || !watcher.Send(PKT_WATCHER_HELLO, "chatter ")) return false;
+  NetPacket packet;
+  if (!watcher.ReceiveType(PKT_TEXT, &packet)) return false;
+  for (int i = 0; i < TEXT_BURST; i++)
+    if (!watcher.Send(PKT_TEXT, "chatter says")) return false;
+  for (int i = 0; i < TEXT_BURST; i++)
+    if (!watcher.ReceiveType(PKT_TEXT, &packet)) return false;
+  return true;
+}
+
+// Hundreds of watchers, each within its own text limit, say more than a
+// busy player's link holds. The player's queued chat and notices give way;
+// its link stays, and its move goes through. (The game's budget for
+// watchers is off here, so the queue alone must hold.)
+TEST(PlayerQueue, APlayerIsNeverDroppedForWhatOthersSay) {
+  NetComm relay(nullptr);
+  RelayLimits limits = GameRelayLimits();
+  limits.roomWatcherBurst = 0;
+  relay.SetRelayLimits(limits);
+  ASSERT_TRUE(relay.Listen(0));
+  int port = relay.ListeningPort();
+  RawPeer host;
+  ASSERT_TRUE(host.Connect(port));
+  ASSERT_TRUE(host.Send(PKT_HOST_HELLO, HOST_TEXT));
+  // Each watcher sends the host 11 packets; the host reads none of them
+  // until the end, and its kernel buffers hold some thousands.
+  for (int i = 0; i < 1500; i++) ASSERT_TRUE(ChatterComesAndGoes(port)) << i;
+  ASSERT_TRUE(host.Send(PKT_MOVE, "", 7, 7));
+  NetPacket packet;
+  ASSERT_TRUE(host.ReceiveType(PKT_MOVE, &packet, 60000)) << "the host was dropped";
+  EXPECT_EQ(7, packet.x);
+  relay.Close();
+}
+
+// A game forwards its watchers' texts and join notices within one budget,
+// however many watchers there are: the players hear a burst and a trickle,
+// while every watcher still hears that it is in.
+TEST(PlayerQueue, WatchersShareOneBudgetPerGame) {
+  NetComm relay(nullptr);
+  RelayLimits limits = GameRelayLimits();
+  relay.SetRelayLimits(limits);
+  ASSERT_TRUE(relay.Listen(0));
+  int port = relay.ListeningPort();
+  RawPeer host, guest;
+  ASSERT_TRUE(host.Connect(port));
+  ASSERT_TRUE(host.Send(PKT_HOST_HELLO, HOST_TEXT));
+  ASSERT_TRUE(guest.Connect(port));
+  ASSERT_TRUE(guest.Send(PKT_GUEST_HELLO, GUEST_TEXT));
+  NetPacket packet;
+  ASSERT_TRUE(host.ReceiveType(PKT_TEXT, &packet));  // its own hello
+  ASSERT_TRUE(host.ReceiveType(PKT_TEXT, &packet));  // the guest's
+  auto begin = std::chrono::steady_clock::now();
+  std::vector<RawPeer> watchers(100);
+  for (RawPeer &watcher : watchers) {
+    ASSERT_TRUE(watcher.Connect(port));
+    ASSERT_TRUE(watcher.Send(PKT_WATCHER_HELLO, "watcher "));
+    ASSERT_TRUE(watcher.ReceiveType(PKT_TEXT, &packet)) << "a watcher past the budget hears its own hello";
+    EXPECT_STREQ("watcher ", packet.data);
+    for (int i = 0; i < TEXT_BURST; i++) ASSERT_TRUE(watcher.Send(PKT_TEXT, "watcher says"));
+  }
+  ASSERT_TRUE(guest.Send(PKT_TEXT, "marker"));
+  int heard = 0;
+  for (;;) {
+    ASSERT_TRUE(host.ReceiveType(PKT_TEXT, &packet)) << heard;
+    if (std::strcmp(packet.data, "marker") == 0) break;
+    heard++;
+  }
+  auto spent =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begin);
+  long most = limits.roomWatcherBurst + static_cast<long>(spent.count()) / limits.roomWatcherRefillMs + 1;
+  EXPECT_LE(heard, most) << "in " << spent.count() << " ms";
+  EXPECT_GT(heard, 0);
+  relay.Close();
+}
+
 // A watcher that stops reading is dropped once its queue overflows, rather
 // than holding everyone up; the players, who read, are never dropped.
 TEST_F(RelayTest, APeerThatStopsReadingIsDroppedWhenItsQueueOverflows) {

@@ -100,6 +100,43 @@ class RoomsTest : public ::testing::Test {
   int port = 0;
 };
 
+// One machine holds no more connections and games than its share; another
+// machine (127.0.0.2 here) is served all the same, and a connection that
+// goes makes room for the next.
+TEST_F(RoomsTest, OneAddressCannotLockOthersOut) {
+  RelayLimits limits = ManyGames();
+  limits.maxAddressConnections = 4;
+  limits.maxAddressGames = 2;
+  Start(limits);
+  RawPeer a, b, c, d, e, other;
+  ASSERT_TRUE(Enter(a, "one", PKT_HOST_HELLO, "host one"));
+  ASSERT_TRUE(Enter(b, "two", PKT_HOST_HELLO, "host two"));
+  ASSERT_TRUE(c.Connect(port));
+  ASSERT_TRUE(c.Send(PKT_JOIN_ROOM, "three"));
+  EXPECT_NE(std::string::npos, Refusal(c).find("来自同一地址的游戏已满")) << "a third game";
+  ASSERT_TRUE(Enter(d, "one", PKT_WATCHER_HELLO, "watcher of one")) << "a game it is in already";
+  RawPeer holder1, holder2;
+  ASSERT_TRUE(holder1.Connect(port));
+  ASSERT_TRUE(WaitUntil([&] { return relay.PeerCount() == 4; }));
+  ASSERT_TRUE(e.Connect(port));
+  EXPECT_NE(std::string::npos, Refusal(e).find("来自同一地址的连接已满")) << "a fifth connection";
+  if (other.Connect(port, 0x7f000002)) {
+    ASSERT_TRUE(other.Send(PKT_JOIN_ROOM, "three"));
+    ASSERT_TRUE(other.Send(PKT_HOST_HELLO, "host three"));
+    NetPacket packet;
+    ASSERT_TRUE(other.ReceiveType(PKT_TEXT, &packet)) << "another machine is served";
+    EXPECT_STREQ("host three", packet.data);
+  }
+  holder1.Close();
+  ASSERT_TRUE(
+      WaitUntil([&] { return relay.PeerCount() == (other.ended || other.s == INVALID_SOCKET ? 3 : 4); }));
+  ASSERT_TRUE(holder2.Connect(port));
+  ASSERT_TRUE(holder2.Send(PKT_JOIN_ROOM, "two"));
+  ASSERT_TRUE(holder2.Send(PKT_WATCHER_HELLO, "watcher of two"));
+  NetPacket packet;
+  ASSERT_TRUE(holder2.ReceiveType(PKT_TEXT, &packet)) << "room again once one went";
+}
+
 // The room name is what keeps strangers out, so one nobody can guess (64
 // bytes, a UUID and more) is as good a room as any; one byte more is not.
 TEST_F(RoomsTest, ALongUnguessableRoomNameIsARoom) {

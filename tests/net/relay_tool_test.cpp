@@ -139,6 +139,8 @@ TEST(RelayTool, AnswersHelpVersionAndBadOptionsAsToolsDo) {
       {{"--port=65536"}, 2, "a port is a number from 0 to 65535, not: 65536"},
       {{"--port", "x1"}, 2, "usage: gomoku-relay"},
       {{"--max-games=0"}, 2, "not a number from 1 to 1000000"},
+      {{"--help"}, 0, "--max-address-connections N"},
+      {{"--max-address-games=-1"}, 2, "not a number from 0 to 1000000"},
   };
   for (const Case &c : cases) {
     RelayProcess relay;

@@ -26,7 +26,8 @@ const char *const VERSION = "gomoku-relay " GOMOKU_VERSION;
 
 const char *const USAGE =
     "usage: gomoku-relay [--port N] [--bind ADDRESS] [--max-connections N] [--max-games N]\n"
-    "                    [--max-game-connections N] [--idle-timeout SECONDS] [--help] [--version]\n";
+    "                    [--max-game-connections N] [--max-address-connections N]\n"
+    "                    [--max-address-games N] [--idle-timeout SECONDS] [--help] [--version]\n";
 
 const char *const HELP =
     "Relays network games of gomoku between players who cannot reach each other\n"
@@ -39,6 +40,11 @@ const char *const HELP =
     "  --max-connections N       connections at once, in all (default 4000)\n"
     "  --max-games N             games at once (default 1000)\n"
     "  --max-game-connections N  players and watchers of one game (default 256)\n"
+    "  --max-address-connections N\n"
+    "                            connections from one address (default 64; 0: no\n"
+    "                            limit), so one machine cannot fill the relay\n"
+    "  --max-address-games N     games one address has connections in (default 16;\n"
+    "                            0: no limit)\n"
     "  --idle-timeout SECONDS    drop a connection nothing has passed for this\n"
     "                            long (default 600; 0: never)\n"
     "  --help                    show this text and exit\n"
@@ -110,6 +116,10 @@ int main(int argc, char **argv) {
   limits.maxGames = 1000;
   limits.maxGameConnections = 256;
   limits.idleMs = 600 * 1000;
+  // A household or a class behind one router plays a few games with a few
+  // watchers; one machine holding more is filling the relay.
+  limits.maxAddressConnections = 64;
+  limits.maxAddressGames = 16;
   long number = 0;
 
   for (int i = 1; i < argc; i++) {
@@ -123,8 +133,14 @@ int main(int argc, char **argv) {
       return 0;
     }
     // --name VALUE or --name=VALUE
-    const char *names[] = {
-        "--port", "--bind", "--max-connections", "--max-games", "--max-game-connections", "--idle-timeout"};
+    const char *names[] = {"--port",
+                           "--bind",
+                           "--max-connections",
+                           "--max-games",
+                           "--max-game-connections",
+                           "--max-address-connections",
+                           "--max-address-games",
+                           "--idle-timeout"};
     const char *name = nullptr;
     const char *value = nullptr;
     for (const char *candidate : names) {
@@ -150,6 +166,13 @@ int main(int argc, char **argv) {
     } else if (std::strcmp(name, "--idle-timeout") == 0) {
       if (!ParseNumber(value, 0, 7 * 24 * 3600, &number)) return Usage("not a number of seconds", value);
       limits.idleMs = static_cast<DWORD>(number) * 1000;
+    } else if (std::strcmp(name, "--max-address-connections") == 0 ||
+               std::strcmp(name, "--max-address-games") == 0) {
+      if (!ParseNumber(value, 0, 1000000, &number)) return Usage("not a number from 0 to 1000000", value);
+      if (name[14] == 'c')
+        limits.maxAddressConnections = static_cast<int>(number);
+      else
+        limits.maxAddressGames = static_cast<int>(number);
     } else {
       if (!ParseNumber(value, 1, 1000000, &number)) return Usage("not a number from 1 to 1000000", value);
       if (std::strcmp(name, "--max-connections") == 0) limits.maxConnections = static_cast<int>(number);

@@ -89,8 +89,13 @@ struct RelayProcess {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
     posix_spawn_file_actions_addclose(&actions, fds[0]);
-    const char *args[] = {path,   "--port", "0", "--max-connections", "6000", "--max-game-connections",
-                          "3000", nullptr};
+    // Every bench connection comes from this one machine.
+    const char *args[] = {path,   "--port",
+                          "0",    "--max-connections",
+                          "6000", "--max-game-connections",
+                          "3000", "--max-address-connections",
+                          "0",    "--max-address-games",
+                          "0",    nullptr};
     if (posix_spawn(&pid, path, &actions, nullptr, const_cast<char **>(args), environ) != 0)
       Die("spawn relay");
     posix_spawn_file_actions_destroy(&actions);
