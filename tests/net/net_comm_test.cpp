@@ -625,10 +625,10 @@ TEST(PlayerQueue, WatchersShareOneBudgetPerGame) {
   RawPeer host, guest;
   ASSERT_TRUE(host.Connect(port));
   ASSERT_TRUE(host.Send(PKT_HOST_HELLO, HOST_TEXT));
-  ASSERT_TRUE(guest.Connect(port));
-  ASSERT_TRUE(guest.Send(PKT_GUEST_HELLO, GUEST_TEXT));
   NetPacket packet;
   ASSERT_TRUE(host.ReceiveType(PKT_TEXT, &packet));  // its own hello
+  ASSERT_TRUE(guest.Connect(port));
+  ASSERT_TRUE(guest.Send(PKT_GUEST_HELLO, GUEST_TEXT));
   ASSERT_TRUE(host.ReceiveType(PKT_TEXT, &packet));  // the guest's
   auto begin = std::chrono::steady_clock::now();
   std::vector<RawPeer> watchers(100);
