@@ -110,6 +110,8 @@ TEST_F(RelayTest, PlayersAndWatchersPlayAndChatThroughTheRelay) {
   // nobody: the guest is still to move.
   ASSERT_TRUE(host.Send(PKT_GAME_OVER));
   ASSERT_TRUE(host.Send(PKT_MOVE, "", 0, 0));
+  ASSERT_TRUE(host.Send(PKT_TEXT, "marker two"));
+  for (RawPeer *peer : {&host, &guest, &watcher}) ExpectText(*peer, "marker two");
   ASSERT_TRUE(guest.Send(PKT_MOVE, "", 0, 1));
   for (RawPeer *peer : {&host, &guest, &watcher}) ExpectMove(*peer, PKT_MOVE, 0, 1);
   RelayState state = State();
