@@ -16,7 +16,8 @@ const char *const LINK_LOST_TEXT = "网络连接错误，网络连接关闭!!!";
 // one fits its board, and ignores it whole if not. False drops the packet.
 bool PrepareForHandler(NetPacket *packet) {
   TerminatePacketText(packet);
-  if (packet->type == PKT_LINK_LOST) return false;
+  if (packet->type == PKT_LINK_LOST || packet->type == PKT_LINK_UP || packet->type == PKT_CONNECT_FAILED)
+    return false;
   if (packet->type == PKT_MOVE) {
     return packet->x >= 0 && packet->x < NET_BOARD_SIZE && packet->y >= 0 && packet->y < NET_BOARD_SIZE;
   }
@@ -24,6 +25,76 @@ bool PrepareForHandler(NetPacket *packet) {
 }
 
 }  // namespace
+
+// How long an attempt that the game does not wait for may take at one
+// address before the next is tried: a host that drops packets would
+// otherwise hold it for the system's own limit, minutes on some.
+constexpr long CONNECT_LIMIT_MS = 15000;
+
+// Resolves the name and connects to each of its addresses in turn. With a
+// run (BeginConnect), each attempt waits without blocking and ends at once
+// when the run is closed: NET_OK then means nothing, as the run says.
+NetFailure NetComm::OpenLink(const char *name, int connectPort, ClientRun *run, SOCKET *out) {
+  char service[8];
+  std::snprintf(service, sizeof service, "%d", connectPort);
+  addrinfo hints;
+  std::memset(&hints, 0, sizeof hints);
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo *found = nullptr;
+  // An empty name is this machine, as the other lookups take it.
+  int rc = getaddrinfo(*name ? name : "localhost", service, &hints, &found);
+  if (rc != 0 || !found) return NET_FAIL_RESOLVE;
+  // A name with both an IPv6 and an IPv4 address is tried at each, in the
+  // resolver's order, until one answers.
+  SOCKET link = INVALID_SOCKET;
+  bool opened = false;
+  for (addrinfo *entry = found; entry && link == INVALID_SOCKET; entry = entry->ai_next) {
+    if (run && run->closed) break;
+    if (entry->ai_family != AF_INET && entry->ai_family != AF_INET6) continue;
+    SOCKET attempt = socket(entry->ai_family, SOCK_STREAM, IPPROTO_TCP);
+    if (attempt == INVALID_SOCKET) continue;
+    opened = true;
+    if (!run) {
+      if (connect(attempt, entry->ai_addr, static_cast<int>(entry->ai_addrlen)) == SOCKET_ERROR) {
+        closesocket(attempt);
+        continue;
+      }
+      link = attempt;
+      continue;
+    }
+    u_long nonBlocking = 1;
+    ioctlsocket(attempt, FIONBIO, &nonBlocking);
+    bool up = connect(attempt, entry->ai_addr, static_cast<int>(entry->ai_addrlen)) == 0;
+    if (!up && WSAGetLastError() == WSAEWOULDBLOCK) {
+      // Windows shows a failed connect in the exception set only, Linux in
+      // both: writable and no exception is a link.
+      fd_set readable, writable, failed;
+      FD_ZERO(&readable);
+      FD_ZERO(&writable);
+      FD_ZERO(&failed);
+      FD_SET(run->wake.readEnd, &readable);
+      FD_SET(attempt, &writable);
+      FD_SET(attempt, &failed);
+      timeval limit{CONNECT_LIMIT_MS / 1000, 0};
+      int ready =
+          select(0, run->wake.readEnd != INVALID_SOCKET ? &readable : nullptr, &writable, &failed, &limit);
+      up = ready > 0 && !run->closed && FD_ISSET(attempt, &writable) && !FD_ISSET(attempt, &failed);
+    }
+    if (!up) {
+      closesocket(attempt);
+      continue;
+    }
+    nonBlocking = 0;
+    ioctlsocket(attempt, FIONBIO, &nonBlocking);
+    link = attempt;
+  }
+  freeaddrinfo(found);
+  if (link == INVALID_SOCKET) return opened ? NET_FAIL_CONNECT : NET_FAIL_SOCKET;
+  NoDelay(link);
+  *out = link;
+  return NET_OK;
+}
 
 bool NetComm::Connect(const char *name, int connectPort) {
   Close();
@@ -33,44 +104,17 @@ bool NetComm::Connect(const char *name, int connectPort) {
   failure = NET_OK;
   if (gethostname(hostName, HOST_NAME_SIZE) == SOCKET_ERROR) hostName[0] = '\0';
   hostName[HOST_NAME_SIZE - 1] = '\0';
-  char service[8];
-  std::snprintf(service, sizeof service, "%d", connectPort);
-  addrinfo hints;
-  std::memset(&hints, 0, sizeof hints);
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo *found = nullptr;
-  // An empty name is this machine, as the other lookups take it.
-  int rc =
-      *name ? getaddrinfo(name, service, &hints, &found) : getaddrinfo("localhost", service, &hints, &found);
-  if (rc != 0 || !found) {
-    SetStatus("%d is the error. Make sure '%s' is listed in the hosts file.", rc, name);
-    failure = NET_FAIL_RESOLVE;
-    return false;
-  }
-  // A name with both an IPv6 and an IPv4 address is tried at each, in the
-  // resolver's order, until one answers.
   SOCKET link = INVALID_SOCKET;
-  bool opened = false;
-  for (addrinfo *entry = found; entry && link == INVALID_SOCKET; entry = entry->ai_next) {
-    if (entry->ai_family != AF_INET && entry->ai_family != AF_INET6) continue;
-    SOCKET attempt = socket(entry->ai_family, SOCK_STREAM, IPPROTO_TCP);
-    if (attempt == INVALID_SOCKET) continue;
-    opened = true;
-    if (connect(attempt, entry->ai_addr, static_cast<int>(entry->ai_addrlen)) == SOCKET_ERROR) {
-      closesocket(attempt);
-      continue;
-    }
-    link = attempt;
-  }
-  freeaddrinfo(found);
-  if (link == INVALID_SOCKET) {
-    SetStatus(opened ? "connect() failed" : "socket() failed");
-    failure = opened ? NET_FAIL_CONNECT : NET_FAIL_SOCKET;
+  NetFailure result = OpenLink(name, connectPort, nullptr, &link);
+  if (result != NET_OK) {
+    if (result == NET_FAIL_RESOLVE)
+      SetStatus("The name was not found. Make sure '%s' is listed in the hosts file.", name);
+    else
+      SetStatus(result == NET_FAIL_CONNECT ? "connect() failed" : "socket() failed");
+    failure = result;
     return false;
   }
   SetStatus("Connect() Success");
-  NoDelay(link);
 
   auto *run = new ClientRun;
   run->link = link;
@@ -100,8 +144,64 @@ bool NetComm::Connect(const char *name, int connectPort) {
   return true;
 }
 
+bool NetComm::BeginConnect(const char *name, int connectPort) {
+  Close();
+  stop = 0;
+  failure = NET_OK;
+  if (gethostname(hostName, HOST_NAME_SIZE) == SOCKET_ERROR) hostName[0] = '\0';
+  hostName[HOST_NAME_SIZE - 1] = '\0';
+  auto *run = new ClientRun;
+  run->handler = handler;
+  run->owner = this;
+  run->name = name ? name : "";
+  run->port = connectPort;
+  run->connecting = true;
+  // The wake pair is what gives up a waiting attempt.
+  MakeWakePair(&run->wake);
+  run->references = 2;
+  HANDLE thread = CreateThread(nullptr, 0, ClientLoop, run, 0, nullptr);
+  if (!thread) {
+    SetStatus("CreateThread failed: %u", static_cast<unsigned>(GetLastError()));
+    failure = NET_FAIL_THREAD;
+    run->references = 1;
+    run->Release();
+    return false;
+  }
+  CloseHandle(thread);
+  SetStatus("Connecting");
+  EnterCriticalSection(&lock);
+  clientRun = run;
+  LeaveCriticalSection(&lock);
+  active = 1;
+  return true;
+}
+
 DWORD WINAPI NetComm::ClientLoop(LPVOID parameter) {
   auto *run = static_cast<ClientRun *>(parameter);
+  if (run->connecting) {
+    SOCKET link = INVALID_SOCKET;
+    NetFailure result = OpenLink(run->name.c_str(), run->port, run, &link);
+    EnterCriticalSection(&run->linkLock);
+    // Given up meanwhile: the link, if made, is nobody's.
+    bool wanted = !run->closed;
+    if (result == NET_OK && wanted) run->link = link;
+    if (run->owner) {
+      run->owner->failure = result;
+      run->owner->SetStatus(result == NET_OK ? "Connect() Success" : "connect() failed: %d", result);
+    }
+    run->connecting = false;
+    LeaveCriticalSection(&run->linkLock);
+    if (result == NET_OK && !wanted) closesocket(link);
+    NetPacket news;
+    MakeTextPacket(&news, result == NET_OK ? PKT_LINK_UP : PKT_CONNECT_FAILED, "");
+    news.x = result;
+    if (wanted && run->handler) run->handler(&news, NET_PACKET_SIZE);
+    if (result != NET_OK || !wanted) {
+      run->linkClosed = true;
+      run->Release();
+      return 0;
+    }
+  }
   PacketAssembler assembler;
   BYTE buffer[NET_READ_SIZE];
   bool ended = false;
@@ -156,6 +256,8 @@ bool NetComm::Stop() {
   ClientRun *run = clientRun;
   LeaveCriticalSection(&lock);
   if (run) run->stopRequested = true;
+  // An attempt still under way has no packet to wait for: give it up.
+  if (run && run->connecting) CloseClient();
   // A relay has no "one more packet" to wait for: stopping it closes it.
   if (relayRun) CloseRelay();
   stop = 1;

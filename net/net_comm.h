@@ -191,6 +191,13 @@ class NetComm {
   // IPv6 address), trying each address the name has in turn.
   // Blocks until connected or failed.
   bool Connect(const char *name, int port);
+  // Connect without waiting: the name is looked up and the relay reached
+  // on the reader's thread, which then hands the handler PKT_LINK_UP (and
+  // goes on as after Connect) or PKT_CONNECT_FAILED with the NetFailure in
+  // x. Close, or Stop before the link is up, gives up the attempt, and
+  // nothing more reaches the handler. Sends before PKT_LINK_UP go nowhere.
+  // False only if no thread could be started.
+  bool BeginConnect(const char *name, int port);
   bool Stop();
   // One send of the bytes on the client's link; nothing without a link.
   // Always true: a failed send shows up as the link ending.
@@ -243,6 +250,7 @@ class NetComm {
 
  private:
   bool ListenIPv4(int port, const char *bindAddress, SOCKET *out);
+  static NetFailure OpenLink(const char *name, int port, ClientRun *run, SOCKET *out);
   static DWORD WINAPI FlushLoop(LPVOID parameter);
   bool RelayFrom(ListNode *node, NetPacket *packet);
   bool EnterRoom(ListNode *node, const char *name);

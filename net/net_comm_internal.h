@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <string>
 #include <vector>
 
 #include "net/net_comm.h"
@@ -43,6 +44,10 @@ struct ClientRun {
   bool linkClosed = false;
   NetComm *owner = nullptr;
   bool started = false;
+  // BeginConnect's: where to connect, on the reader's thread, before reading.
+  std::string name;
+  int port = 0;
+  std::atomic<bool> connecting{false};
 
   ClientRun() {
     InitializeCriticalSection(&linkLock);

@@ -38,9 +38,9 @@ char failureText[300];
 
 // Tells the player, in words, why hosting or joining failed and what to
 // check. (The endpoint's status texts are for diagnosis only.)
-void ExplainFailure(NetComm *endpoint, const char *address, int port) {
+void ExplainFailure(NetFailure why, const char *address, int port) {
   const size_t size = sizeof failureText;
-  switch (endpoint->LastFailure()) {
+  switch (why) {
     case NET_FAIL_PORT_IN_USE:
       std::snprintf(failureText, size, "端口 %d 已被占用，无法创建服务器。请关闭占用该端口的程序后再试。",
                     port);
@@ -129,23 +129,42 @@ void SendText(int type, const char *format, const char *name) {
   client->SendPacket(&packet);
 }
 
-// Connects to the relay at the address typed and names the room, if any.
-bool ConnectTo(const char *typed) {
-  GameAddress address;
-  if (!ParseGameAddress(typed, netGamePort, &address)) {
+// A connect under way (BeginConnect): where to, and the hello to say once
+// the link is up. The window stays live meanwhile, and Stop gives it up.
+bool connecting = false;
+GameAddress connectingTo;
+int helloType = PKT_TEXT;
+const char *helloFormat = "";
+char connectingText[300];
+
+// Begins to connect to the relay at the address typed; the room is named
+// and the hello said when the link is up (LinkUp).
+bool ConnectTo(const char *typed, int type, const char *format) {
+  if (!ParseGameAddress(typed, netGamePort, &connectingTo)) {
     ExplainBadAddress(typed);
     return false;
   }
-  if (!client->Connect(address.host, address.port)) {
-    ExplainFailure(client, address.host, address.port);
+  if (!client->BeginConnect(connectingTo.host, connectingTo.port)) {
+    ExplainFailure(client->LastFailure(), connectingTo.host, connectingTo.port);
     return false;
   }
-  if (address.room[0]) {
+  connecting = true;
+  helloType = type;
+  helloFormat = format;
+  std::snprintf(connectingText, sizeof connectingText, "正在连接 %.200s …",
+                typed + std::strspn(typed, " \t"));
+  PostMessage(mainWindow, WM_PANEL_SHOW, reinterpret_cast<WPARAM>(connectingText), 0);
+  return true;
+}
+
+void LinkUp() {
+  if (connectingTo.room[0]) {
     NetPacket join;
-    MakeTextPacket(&join, PKT_JOIN_ROOM, address.room);
+    MakeTextPacket(&join, PKT_JOIN_ROOM, connectingTo.room);
     client->SendPacket(&join);
   }
-  return true;
+  if (helloType == PKT_HOST_HELLO) std::snprintf(ownHostName, sizeof ownHostName, "%s", client->HostName());
+  SendText(helloType, helloFormat, client->HostName());
 }
 
 // An empty box, or this machine's own name or address, hosts here.
@@ -162,10 +181,7 @@ bool HostsHere(const char *typed) {
 bool StartHosting() {
   if (!HostsHere(relayAddress)) {
     // The game is held at a gomoku-relay: the host only says its hello there.
-    if (!ConnectTo(relayAddress)) return false;
-    std::snprintf(ownHostName, sizeof ownHostName, "%s", client->HostName());
-    SendText(PKT_HOST_HELLO, "服务器创建成功, 服务器名称是:%s ", client->HostName());
-    return true;
+    return ConnectTo(relayAddress, PKT_HOST_HELLO, "服务器创建成功, 服务器名称是:%s ");
   }
   // Strangers may connect the moment the relay listens; the host seat
   // waits for this game's own client all the same.
@@ -173,7 +189,7 @@ bool StartHosting() {
   limits.hostSeatKept = true;
   relay->SetRelayLimits(limits);
   if (!relay->Listen(netGamePort)) {
-    ExplainFailure(relay, "", netGamePort);
+    ExplainFailure(relay->LastFailure(), "", netGamePort);
     return false;
   }
   std::snprintf(ownHostName, sizeof ownHostName, "%s", relay->HostName());
@@ -183,7 +199,7 @@ bool StartHosting() {
   int port = relay->ListeningPort();
   if (!client->Connect(ownHostName, port) && !client->Connect("127.0.0.1", port)) {
     // Without its own link the host could send nothing: the start failed.
-    ExplainFailure(client, "127.0.0.1", port);
+    ExplainFailure(client->LastFailure(), "127.0.0.1", port);
     relay->Close();
     return false;
   }
@@ -211,11 +227,7 @@ void ShowReceivedText(const char *text) {
   ShowText(text);
 }
 
-bool Join(int helloType, const char *helloFormat) {
-  if (!ConnectTo(hostAddress)) return false;
-  SendText(helloType, helloFormat, client->HostName());
-  return true;
-}
+bool Join(int type, const char *format) { return ConnectTo(hostAddress, type, format); }
 
 // The pair of a history entry, or of a move, lies on the board and is empty
 // in the position given.
@@ -296,6 +308,14 @@ void NetworkSendGameOver() {
 }
 
 void LeaveNetworkGame() {
+  if (connecting) {
+    // Nobody has heard of this machine yet: there is no one to tell.
+    connecting = false;
+    client->Close();
+    netConnected = 0;
+    awaitingEcho = false;
+    return;
+  }
   if (netRole == ROLE_HOST)
     SendText(PKT_TEXT, "服务器离开，服务器名称是: %s", client->HostName());
   else
@@ -334,6 +354,18 @@ void ApplyNetPacket(const NetPacket *packet, int) {
       break;
     case PKT_TEXT:
       if (HasTextEnd(packet)) ShowReceivedText(packet->data);
+      break;
+    case PKT_LINK_UP:
+      if (!connecting) break;
+      connecting = false;
+      LinkUp();
+      break;
+    case PKT_CONNECT_FAILED:
+      if (!connecting) break;
+      connecting = false;
+      ExplainFailure(static_cast<NetFailure>(packet->x), connectingTo.host, connectingTo.port);
+      netConnected = 0;
+      InvalidateRect(mainWindow, nullptr, FALSE);
       break;
     case PKT_LINK_LOST:
       if (HasTextEnd(packet))

@@ -29,6 +29,11 @@ enum PacketType {
   // data before its hello. A relay that knows nothing of rooms ignores it
   // as it ignores every type it does not know.
   PKT_JOIN_ROOM = 9,
+  // Made by a client's reader for its own handler, like PKT_LINK_LOST, and
+  // never taken from the wire: a link begun with BeginConnect is up, or
+  // could not be made (x: the NetFailure).
+  PKT_LINK_UP = 10,
+  PKT_CONNECT_FAILED = 11,
 };
 
 // A room name: 1..ROOM_NAME_MAX bytes, none of them a blank, a control

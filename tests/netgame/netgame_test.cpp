@@ -558,6 +558,45 @@ TEST_F(NetGameTest, APacketAfterStopCannotStartTheGameAgain) {
   closesocket(listener);
 }
 
+// Joining a host that does not answer (its backlog is full, so the system
+// drops the connect's packets and would retry for minutes) leaves the
+// window live: it answers at once, says it is connecting, and Stop gives
+// the attempt up.
+TEST_F(NetGameTest, JoiningAHostThatDoesNotAnswerLeavesTheWindowLive) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows refuses a connect to a full backlog at once";
+#endif
+  SOCKET full = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  sockaddr_in a = Loopback(0);
+  ASSERT_EQ(bind(full, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+  ASSERT_EQ(listen(full, 0), 0);
+  int len = sizeof a;
+  ASSERT_EQ(getsockname(full, reinterpret_cast<sockaddr *>(&a), &len), 0);
+  int port = ntohs(a.sin_port);
+  RawPeer filler;  // never accepted: the backlog holds it and nothing more
+  ASSERT_TRUE(filler.Connect(port));
+
+  Peer guest("guest", port);
+  ASSERT_TRUE(guest.Ready());
+  guest.Send("start");
+  ASSERT_TRUE(guest.WaitPanel("正在连接 127.0.0.1 …"));
+  State s = guest.GetState();
+  EXPECT_EQ(1, s.connected) << "the window answers while it connects";
+  guest.Send("start");  // Stop
+  EXPECT_TRUE(guest.WaitState([](const State &st) { return st.connected == 0; }));
+  // Given up, not merely hidden: when the host makes room, nobody comes.
+  SOCKET first = accept(full, nullptr, nullptr);
+  ASSERT_NE(first, INVALID_SOCKET);
+  fd_set readable;
+  FD_ZERO(&readable);
+  FD_SET(full, &readable);
+  timeval wait{4, 0};
+  EXPECT_EQ(0, select(0, &readable, nullptr, nullptr, &wait)) << "the attempt went on after Stop";
+  EXPECT_EQ(0, guest.GetState().connected);
+  closesocket(first);
+  closesocket(full);
+}
+
 TEST_F(NetGameTest, FailuresToHostOrJoinAreExplainedInThePanel) {
   NetComm holder(nullptr);  // another program on the port
   ASSERT_TRUE(holder.Listen(0));
