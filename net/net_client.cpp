@@ -34,7 +34,8 @@ constexpr long CONNECT_LIMIT_MS = 15000;
 // Resolves the name and connects to each of its addresses in turn. With a
 // run (BeginConnect), each attempt waits without blocking and ends at once
 // when the run is closed: NET_OK then means nothing, as the run says.
-NetFailure NetComm::OpenLink(const char *name, int connectPort, ClientRun *run, SOCKET *out) {
+NetFailure NetComm::OpenLink(const char *name, int connectPort, ClientRun *run, SOCKET *out,
+                             int *lookupError) {
   char service[8];
   std::snprintf(service, sizeof service, "%d", connectPort);
   addrinfo hints;
@@ -44,6 +45,7 @@ NetFailure NetComm::OpenLink(const char *name, int connectPort, ClientRun *run, 
   addrinfo *found = nullptr;
   // An empty name is this machine, as the other lookups take it.
   int rc = getaddrinfo(*name ? name : "localhost", service, &hints, &found);
+  *lookupError = rc;
   if (rc != 0 || !found) return NET_FAIL_RESOLVE;
   // A name with both an IPv6 and an IPv4 address is tried at each, in the
   // resolver's order, until one answers.
@@ -105,10 +107,11 @@ bool NetComm::Connect(const char *name, int connectPort) {
   if (gethostname(hostName, HOST_NAME_SIZE) == SOCKET_ERROR) hostName[0] = '\0';
   hostName[HOST_NAME_SIZE - 1] = '\0';
   SOCKET link = INVALID_SOCKET;
-  NetFailure result = OpenLink(name, connectPort, nullptr, &link);
+  int lookupError = 0;
+  NetFailure result = OpenLink(name, connectPort, nullptr, &link, &lookupError);
   if (result != NET_OK) {
     if (result == NET_FAIL_RESOLVE)
-      SetStatus("The name was not found. Make sure '%s' is listed in the hosts file.", name);
+      SetStatus("%d is the error. Make sure '%s' is listed in the hosts file.", lookupError, name);
     else
       SetStatus(result == NET_FAIL_CONNECT ? "connect() failed" : "socket() failed");
     failure = result;
@@ -180,7 +183,8 @@ DWORD WINAPI NetComm::ClientLoop(LPVOID parameter) {
   auto *run = static_cast<ClientRun *>(parameter);
   if (run->connecting) {
     SOCKET link = INVALID_SOCKET;
-    NetFailure result = OpenLink(run->name.c_str(), run->port, run, &link);
+    int lookupError = 0;
+    NetFailure result = OpenLink(run->name.c_str(), run->port, run, &link, &lookupError);
     EnterCriticalSection(&run->linkLock);
     // Given up meanwhile: the link, if made, is nobody's.
     bool wanted = !run->closed;

@@ -250,7 +250,7 @@ class NetComm {
 
  private:
   bool ListenIPv4(int port, const char *bindAddress, SOCKET *out);
-  static NetFailure OpenLink(const char *name, int port, ClientRun *run, SOCKET *out);
+  static NetFailure OpenLink(const char *name, int port, ClientRun *run, SOCKET *out, int *lookupError);
   static DWORD WINAPI FlushLoop(LPVOID parameter);
   bool RelayFrom(ListNode *node, NetPacket *packet);
   bool EnterRoom(ListNode *node, const char *name);
