@@ -1,7 +1,6 @@
 #include "core/classify.h"
 
 #include "core/rules.h"
-#include "ui/game_state.h"
 
 namespace {
 
@@ -12,28 +11,30 @@ struct Side {
   bool beyondOpen;  // when open: the point after those is empty too
 };
 
-inline bool Empty(int x, int y) { return OnBoard(x, y) && board[CellIndex(x, y)] == 0; }
-inline bool Holds(int x, int y, int c) { return OnBoard(x, y) && board[CellIndex(x, y)] == c; }
+inline bool Empty(const BYTE *board, int x, int y) { return OnBoard(x, y) && board[CellIndex(x, y)] == 0; }
+inline bool Holds(const BYTE *board, int x, int y, int c) {
+  return OnBoard(x, y) && board[CellIndex(x, y)] == c;
+}
 
-Side Measure(int x, int y, int dx, int dy, int c) {
+Side Measure(const BYTE *board, int x, int y, int dx, int dy, int c) {
   Side s{0, false, 0, false};
   x += dx;
   y += dy;
-  while (Holds(x, y, c)) {
+  while (Holds(board, x, y, c)) {
     ++s.stones;
     x += dx;
     y += dy;
   }
-  if (!Empty(x, y)) return s;  // the edge closes a side like a stone would
+  if (!Empty(board, x, y)) return s;  // the edge closes a side like a stone would
   s.open = true;
   x += dx;
   y += dy;
-  while (Holds(x, y, c)) {
+  while (Holds(board, x, y, c)) {
     ++s.beyond;
     x += dx;
     y += dy;
   }
-  s.beyondOpen = Empty(x, y);
+  s.beyondOpen = Empty(board, x, y);
   return s;
 }
 
@@ -78,8 +79,8 @@ constexpr int kDirections[4][4] = {
 
 // P is a corner of a 3 x 3 square whose two neighbouring corners and centre
 // hold the colour; a stone at P then joins lines in three directions at once.
-bool SquareCorner(int x, int y, int c) {
-  auto emptyOrOwn = [c](int px, int py) { return Empty(px, py) || Holds(px, py, c); };
+bool SquareCorner(const BYTE *board, int x, int y, int c) {
+  auto emptyOrOwn = [board, c](int px, int py) { return Empty(board, px, py) || Holds(board, px, py, c); };
   // A neighbour off the board passes: only a stone that is not ours spoils it.
   constexpr int kNeighbours[4][2] = {{-1, 0}, {0, 1}, {1, 0}, {0, -1}};
   for (const auto &n : kNeighbours) {
@@ -91,18 +92,20 @@ bool SquareCorner(int x, int y, int c) {
     int sx = o[0], sy = o[1];
     int fx = x + 2 * sx, fy = y + 2 * sy;
     if (!OnBoard(fx, fy)) continue;
-    if (Holds(fx, y, c) && Holds(x + sx, y + sy, c) && Holds(x, fy, c) && emptyOrOwn(fx, fy)) return true;
+    if (Holds(board, fx, y, c) && Holds(board, x + sx, y + sy, c) && Holds(board, x, fy, c) &&
+        emptyOrOwn(fx, fy))
+      return true;
   }
   return false;
 }
 
 }  // namespace
 
-int ClassifyPoint(int x, int y, int c) {
+int ClassifyPoint(const BYTE *board, int x, int y, int c) {
   Shapes s[4];
   for (int d = 0; d < 4; ++d) {
     const int *k = kDirections[d];
-    s[d] = Shape(Measure(x, y, k[0], k[1], c), Measure(x, y, k[2], k[3], c));
+    s[d] = Shape(Measure(board, x, y, k[0], k[1], c), Measure(board, x, y, k[2], k[3], c));
   }
   auto any = [&](bool Shapes::*flag) {
     for (const Shapes &d : s)
@@ -161,6 +164,6 @@ int ClassifyPoint(int x, int y, int c) {
 
   // The square corner ranks above the weak shapes only; it never replaces a
   // four or a three.
-  if (result >= THREAT_OPEN_TWO && SquareCorner(x, y, c)) result = THREAT_SQUARE_CORNER;
+  if (result >= THREAT_OPEN_TWO && SquareCorner(board, x, y, c)) result = THREAT_SQUARE_CORNER;
   return result;
 }

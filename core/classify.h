@@ -4,6 +4,8 @@
 // (what it must stop).
 #pragma once
 
+#include "platform.h"
+
 // Diagrams show one line through the point: * the stone that would be
 // placed, o stones of the colour rated, x the opponent or the edge, . empty.
 enum ThreatClass {
@@ -32,4 +34,4 @@ enum ThreatClass {
 
 // (x, y) must be an empty point of the board; colour is 1 or 2. Reads the
 // board only, never the point's own cell, and nothing off the board.
-int ClassifyPoint(int x, int y, int colour);
+int ClassifyPoint(const BYTE *board, int x, int y, int colour);

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "core/classify.h"
-#include "ui/game_state.h"
+#include "core/random.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ constexpr int kOpponentPriority[3][21] = {
     {1, 3, 6, 7, 9, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 33, 35, 37, 39, 41},
 };
 
-// Even draws visit from 14 down to 0. The generator is seeded from the clock
+// Even draws visit from the last row or column down to 0. The generator is seeded from the clock
 // before every draw, so all draws within one second agree.
 bool DrawDescending() {
   lcg::srand(static_cast<unsigned>(clockSeconds()));
@@ -37,30 +37,30 @@ bool DrawDescending() {
 int OwnPriority(int level, int threat) { return kOwnPriority[level][threat]; }
 int OpponentPriority(int level, int threat) { return kOpponentPriority[level][threat]; }
 
-Point ChooseComputerMove(int side) {
+Point ChooseComputerMove(const BYTE *board, int side, Difficulty strength) {
   int other = side == 1 ? 2 : 1;
-  int level = difficulty >= 0 && difficulty <= 2 ? difficulty : 0;
+  int level = strength >= 0 && strength <= 2 ? strength : 0;
   // slot[lo][hi] holds the cell index of the last point visited with that
   // pair of priorities, or -1.
   short slot[kSlots][kSlots];
   std::memset(slot, 0xff, sizeof slot);
 
   bool rowsDescending = DrawDescending();
-  for (int r = 0; r < 15; ++r) {
-    int y = rowsDescending ? 14 - r : r;
+  for (int r = 0; r < BOARD_SIZE; ++r) {
+    int y = rowsDescending ? BOARD_SIZE - 1 - r : r;
     bool colsDescending = DrawDescending();
-    for (int c = 0; c < 15; ++c) {
-      int x = colsDescending ? 14 - c : c;
+    for (int c = 0; c < BOARD_SIZE; ++c) {
+      int x = colsDescending ? BOARD_SIZE - 1 - c : c;
       if (board[CellIndex(x, y)] != 0) continue;
-      int a = OwnPriority(level, ClassifyPoint(x, y, side));
-      int d = OpponentPriority(level, ClassifyPoint(x, y, other));
+      int a = OwnPriority(level, ClassifyPoint(board, x, y, side));
+      int d = OpponentPriority(level, ClassifyPoint(board, x, y, other));
       int lo = a < d ? a : d, hi = a < d ? d : a;
       slot[lo][hi] = static_cast<short>(CellIndex(x, y));
     }
   }
   for (int lo = 0; lo < kSlots; ++lo)
     for (int hi = 0; hi < kSlots; ++hi)
-      if (slot[lo][hi] >= 0) return Point{slot[lo][hi] % 15, slot[lo][hi] / 15};
+      if (slot[lo][hi] >= 0) return Point{slot[lo][hi] % BOARD_SIZE, slot[lo][hi] / BOARD_SIZE};
   assert(!"ChooseComputerMove needs an empty point");
   return Point{-1, -1};
 }

@@ -1,35 +1,57 @@
-// One game on the shared board: starting, placing and taking back stones,
-// the end of the game, and a press on the board picture turned into a move.
-// Every part that changes the board goes through these operations.
+// One game of five in a row: the board, the moves in order, whose turn it
+// is, how it ended, and how it is played (the mode and the computer's
+// strength). Its operations change only the game and say what changed; the
+// window, the sound and the network learn of a change from whoever called.
 #pragma once
 
-// Board geometry in client coordinates of the main window: point (x, y) owns
-// the 28 x 28 square at (29 + 28x, 63 + 28y), and its stone's picture sits
-// 2 pixels into that square.
-constexpr int BOARD_ORIGIN_X = 29;
-constexpr int BOARD_ORIGIN_Y = 63;
-constexpr int CELL_PITCH = 28;
-constexpr int STONE_INSET = 2;
-constexpr int CellLeft(int x) { return BOARD_ORIGIN_X + CELL_PITCH * x; }
-constexpr int CellTop(int y) { return BOARD_ORIGIN_Y + CELL_PITCH * y; }
-constexpr int CellCentreX(int x) { return CellLeft(x) + CELL_PITCH / 2; }
-constexpr int CellCentreY(int y) { return CellTop(y) + CELL_PITCH / 2; }
+#include "core/computer.h"
+#include "core/rules.h"
+#include "platform.h"
 
-// Empties the board and starts a game with player 1 to move; in network
-// mode also starts or joins a network game.
-void NewGame();
-// Puts the stone of currentPlayer on the empty point (x, y) and passes the
-// turn. It does not test for the end of the game.
-void PlaceStone(int x, int y);
-// Takes the last recorded move back and passes the turn back; flips myTurn.
-// Does nothing when no move is recorded.
-void TakeBackMove();
-// True when the game has just ended with five in a row or a full board; the
-// end message then goes to the panel and gameOver is set.
-bool CheckGameOver();
-// Marks the square of point (x, y) for repainting.
-void InvalidateCell(int x, int y);
-// A left press at client coordinates (px, py) on the board picture.
-void OnBoardClick(int px, int py);
-// A take-back asked for with the right button.
-void RequestUndo();
+enum GameMode { MODE_COMPUTER = 0, MODE_TWO_PLAYERS = 1, MODE_NETWORK = 2 };
+
+// How a game has ended.
+enum Result { RESULT_NONE = 0, RESULT_WIN = 1, RESULT_DRAW = 2 };
+
+constexpr Point NO_POINT = {-1, -1};
+
+class Game {
+ public:
+  BYTE board[BOARD_CELLS] = {};
+  BYTE history[HISTORY_CAPACITY][2] = {};  // (column, row) in playing order
+  int historyLen = 0;
+  int currentPlayer = 1;  // whose stone is placed next
+  int lastMoveX = -1;     // the most recent stone; -1 none
+  int lastMoveY = -1;
+  BYTE gameOver = 0;
+  int result = RESULT_NONE;
+  int winner = 0;  // 1 or 2 after a win
+  int gameMode = MODE_COMPUTER;
+  Difficulty difficulty = 0;
+
+  // An empty board with player 1 to move. The mode and strength stay.
+  void Start();
+  // True when a stone may go on (x, y): on the board and empty.
+  bool Playable(int x, int y) const;
+  // Puts the stone of currentPlayer on (x, y) and passes the turn; false,
+  // changing nothing, when the point is not playable. Neither the end nor
+  // gameOver is looked at: the callers do that, Judge tests for the end.
+  bool Place(int x, int y);
+  // Takes the last move back and passes the turn back: the point emptied,
+  // or NO_POINT when no move is recorded.
+  Point TakeBack();
+  // Tests the board for the end after a stone: a five wins for the player
+  // who placed it (tested first, so the stone that fills the board and
+  // makes five wins), a full board is a draw. An end sets gameOver, result
+  // and winner; the result is returned, RESULT_NONE while the game goes on.
+  Result Judge();
+  // The computer's answer for the player to move, at the game's strength
+  // (the master is asked separately, on a thread of its own).
+  Point ComputerMove() const;
+  // How many moves one take-back asked for by a person removes in the
+  // game's mode, never more than are recorded; masterThinking: the master
+  // is working on its reply. 0 in network mode, where the relay decides.
+  int MovesToTakeBack(bool masterThinking) const;
+};
+
+int OtherPlayer(int player);

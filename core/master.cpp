@@ -4,9 +4,7 @@
 #include <cstring>
 
 #include "core/engine/search.h"
-#include "core/game.h"
 #include "core/rules.h"
-#include "ui/game_state.h"
 
 namespace {
 
@@ -24,6 +22,9 @@ struct MasterJob {
 MasterJob job;
 HANDLE worker = nullptr;
 unsigned serials = 0;
+// From the start of a search until its answer is taken or it is cancelled;
+// without a thread the answer is worked out at once and posted all the same.
+bool thinking = false;
 
 engine::Limits MasterLimits(unsigned serial) {
   engine::Limits limits;
@@ -52,40 +53,40 @@ void Join() {
   worker = nullptr;
 }
 
-void Place(int cell) {
-  if (gameOver == 1 || cell < 0 || cell >= BOARD_CELLS || board[cell] != 0) return;
-  PlaceStone(cell % 15, cell / 15);
-  CheckGameOver();
-}
-
 }  // namespace
 
-void StartMasterMove() {
+void StartMasterMove(HWND window, const BYTE *board, int side) {
   CancelMasterMove();
+  static_assert(sizeof job.cells == BOARD_CELLS, "the engine's board is the game's");
   std::memcpy(job.cells, board, sizeof job.cells);
-  job.side = currentPlayer;
+  job.side = side;
   job.serial = ++serials;
-  job.window = mainWindow;
+  job.window = window;
   job.cancel.store(false);
+  thinking = true;
   worker = CreateThread(nullptr, 0, MasterThread, &job, 0, nullptr);
   if (worker == nullptr) {
     // No thread to be had: think here, the window waits the second out.
     engine::Result r = MasterSearcher().Think(job.cells, job.side, MasterLimits(job.serial));
-    Place(r.move);
+    PostMessageA(window, WM_MASTER_MOVE, job.serial, r.move);
   }
 }
 
-bool MasterThinking() { return worker != nullptr; }
+bool MasterThinking() { return thinking; }
 
 void CancelMasterMove() {
-  if (worker == nullptr) return;
-  job.cancel.store(true);
-  Join();
+  if (!thinking) return;
+  thinking = false;
+  if (worker != nullptr) {
+    job.cancel.store(true);
+    Join();
+  }
   ++serials;  // whatever the worker posted is now out of date
 }
 
-void OnMasterMove(WPARAM serial, LPARAM cell) {
-  if (worker == nullptr || serial != job.serial) return;
-  Join();
-  Place(static_cast<int>(cell));
+int OnMasterMove(WPARAM serial, LPARAM cell) {
+  if (!thinking || serial != job.serial) return -1;
+  thinking = false;
+  if (worker != nullptr) Join();
+  return cell >= 0 && cell < BOARD_CELLS ? static_cast<int>(cell) : -1;
 }

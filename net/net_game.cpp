@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "core/game.h"
-#include "core/rules.h"
 #include "net/address.h"
 #include "net/discovery.h"
 #include "net/net_comm.h"
@@ -12,6 +11,7 @@
 #include "ui/finished_game.h"
 #include "ui/game_state.h"
 
+NetGameView netGameView;
 int netGamePort = GAME_PORT;
 char relayAddress[200] = "";
 unsigned long hostSearchTarget = INADDR_BROADCAST;
@@ -233,10 +233,27 @@ bool Join(int type, const char *format) { return ConnectTo(hostAddress, type, fo
 // in the position given.
 bool Playable(const BYTE *cells, int x, int y) { return OnBoard(x, y) && cells[CellIndex(x, y)] == 0; }
 
+void SendGameOver() {
+  NetPacket packet{};
+  packet.type = PKT_GAME_OVER;
+  client->SendPacket(&packet);
+}
+
+// Every machine shows the end and starts the next game at once; only the
+// host tells the relay, which then forgets the moves.
+void EndAndStartAgain() {
+  if (netGameView.ended) netGameView.ended();
+  if (netRole == ROLE_HOST) SendGameOver();
+  game.Start();
+  NetworkStartGame();
+  if (netGameView.started) netGameView.started();
+}
+
 void PlaceReceivedStone(int x, int y) {
-  PlaceStone(x, y);
+  if (!game.Place(x, y)) return;
   myTurn = myTurn ? 0 : 1;
-  if (CheckGameOver()) NewGame();
+  if (netGameView.placed) netGameView.placed(x, y);
+  if (game.Judge() != RESULT_NONE) EndAndStartAgain();
 }
 
 // The one judge of a received history: one that does not fit the board
@@ -245,12 +262,12 @@ void PlaceReceivedStone(int x, int y) {
 void ApplyHistory(const NetPacket *packet) {
   int count = packet->x;
   if (count != packet->y || count < 0 || count > PACKET_DATA_SIZE / 2 ||
-      historyLen + count > HISTORY_CAPACITY)
+      game.historyLen + count > HISTORY_CAPACITY)
     return;
   // Every entry is checked on a copy of the board before any is applied, so
   // a bad history leaves the board as it was.
   BYTE cells[BOARD_CELLS];
-  std::memcpy(cells, board, sizeof cells);
+  std::memcpy(cells, game.board, sizeof cells);
   const auto *entries = reinterpret_cast<const BYTE *>(packet->data);
   for (int i = 0; i < count; ++i) {
     int x = entries[2 * i], y = entries[2 * i + 1];
@@ -288,7 +305,7 @@ void NetworkSendMove(int x, int y) {
   packet.type = PKT_MOVE;
   packet.x = x;
   packet.y = y;
-  std::memcpy(packet.data, board, BOARD_CELLS);
+  std::memcpy(packet.data, game.board, BOARD_CELLS);
   client->SendPacket(&packet);
   awaitingEcho = true;
 }
@@ -299,12 +316,6 @@ void NetworkSendUndo() {
   packet.type = PKT_UNDO;
   client->SendPacket(&packet);
   awaitingEcho = true;
-}
-
-void NetworkSendGameOver() {
-  NetPacket packet{};
-  packet.type = PKT_GAME_OVER;
-  client->SendPacket(&packet);
 }
 
 void LeaveNetworkGame() {
@@ -346,12 +357,16 @@ void ApplyNetPacket(const NetPacket *packet, int) {
       break;
     case PKT_MOVE:
       awaitingEcho = false;
-      if (Playable(board, packet->x, packet->y)) PlaceReceivedStone(packet->x, packet->y);
+      if (Playable(game.board, packet->x, packet->y)) PlaceReceivedStone(packet->x, packet->y);
       break;
-    case PKT_UNDO:
+    case PKT_UNDO: {
       awaitingEcho = false;
-      if (historyLen > 0) TakeBackMove();
+      Point removed = game.TakeBack();
+      if (removed.x < 0) break;
+      myTurn = myTurn ? 0 : 1;
+      if (netGameView.takenBack) netGameView.takenBack(removed.x, removed.y);
       break;
+    }
     case PKT_TEXT:
       if (HasTextEnd(packet)) ShowReceivedText(packet->data);
       break;

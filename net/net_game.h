@@ -7,6 +7,18 @@
 
 struct NetPacket;
 
+// How the window shows what a packet from the relay changed in the game
+// (ui/game_state.h, game): a stone placed, a stone taken back, the end of
+// a game (before the next one starts), the next game started. The shell
+// fills these in at start-up; one left empty shows nothing.
+struct NetGameView {
+  void (*placed)(int x, int y) = nullptr;
+  void (*takenBack)(int x, int y) = nullptr;
+  void (*ended)() = nullptr;
+  void (*started)() = nullptr;
+};
+extern NetGameView netGameView;
+
 // The port the host listens on and the others connect to. Tests move it off
 // the game's own port so that they can run beside a real game.
 extern int netGamePort;
@@ -31,16 +43,14 @@ void OnHostSearchTimer();
 // while the options screen showed is shown when the board comes back.
 void ShowHostSearchResult();
 
-// NewGame's network step: in network mode, start or join a game when none
-// is running, then give the turn to the host.
+// A new game's network step: in network mode, start or join a game when
+// none is running, then give the turn to the host.
 void NetworkStartGame();
-// OnBoardClick's network step: the player whose turn it is asks for (x, y).
+// A press on the board: the player whose turn it is asks for (x, y).
 void NetworkSendMove(int x, int y);
-// RequestUndo's network step: the player whose turn it is asks to take back
-// the opponent's last move.
+// A take-back: the player whose turn it is asks to take back the
+// opponent's last move.
 void NetworkSendUndo();
-// CheckGameOver's network step: the host tells the relay the game has ended.
-void NetworkSendGameOver();
 
 // Leaves the running network game: sends the leave notice and stops the
 // endpoints. Only in network mode while connected.

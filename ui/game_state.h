@@ -6,20 +6,15 @@
 // reach it only through messages sent to the main window.
 #pragma once
 
+#include "core/game.h"
+#include "core/random.h"
 #include "platform.h"
 
 class NetComm;
 
 enum Screen { SCREEN_BOARD = 0, SCREEN_OPTIONS = 1, SCREEN_HELP = 2 };
-enum GameMode { MODE_COMPUTER = 0, MODE_TWO_PLAYERS = 1, MODE_NETWORK = 2 };
 enum NetRole { ROLE_HOST = 0, ROLE_GUEST = 1, ROLE_WATCHER = 2 };
-typedef int Difficulty;  // 0, 1 or 2: the strength of the computer player; 3 the master
-constexpr Difficulty DIFFICULTY_MASTER = 3;
 
-constexpr int BOARD_SIZE = 15;
-constexpr int BOARD_CELLS = BOARD_SIZE * BOARD_SIZE;
-// Every move fills an empty point and a full board ends the game.
-constexpr int HISTORY_CAPACITY = BOARD_CELLS;
 constexpr int PIECE_PICTURES = 16;
 constexpr int TEXT_SIZE = 200;  // host names, addresses, status texts
 
@@ -53,27 +48,34 @@ enum { CMD_START = 1, CMD_OPTIONS = 2, CMD_HELP = 3, CMD_EXIT = 4 };
 // Colour names of the stone pictures: picture n has colour (n - 1) mod 8.
 extern const char *const pieceColourNames[8];
 inline const char *PieceColourName(int picture) { return pieceColourNames[(picture - 1) % 8]; }
+// The panel's words for the end of a game that has ended: the winner named
+// by the colour of its stone picture, or a draw.
+void GameEndText(const Game &ended, char *text, size_t size);
+
+// The game the window shows and plays.
+extern Game game;
+// Its parts by their own names, for the painting and the settings.
+extern int &gameMode;  // GameMode
+extern Difficulty &difficulty;
+extern int &currentPlayer;
+extern BYTE (&board)[BOARD_CELLS];
+extern BYTE (&history)[HISTORY_CAPACITY][2];
+extern int &historyLen;
+extern int &lastMoveX;
+extern int &lastMoveY;
+extern BYTE &gameOver;
 
 extern HWND mainWindow;
 extern HINSTANCE appInstance;
-extern int screen;    // Screen
-extern int gameMode;  // GameMode
-extern Difficulty difficulty;
+extern int screen;   // Screen
 extern int netRole;  // NetRole
 extern int piece1;   // stone picture of player 1, 1..16
 extern int piece2;   // stone picture of player 2, 1..16
-extern int currentPlayer;
-extern BYTE board[BOARD_CELLS];            // cell y * 15 + x: 0 empty, else the player
-extern BYTE history[HISTORY_CAPACITY][2];  // (column, row) in playing order
-extern int historyLen;
 extern BYTE netConnected;
 extern BYTE myTurn;
-extern int lastMoveX;
-extern int lastMoveY;
 extern BYTE lastStoneShown;
 extern NetComm *relay;
 extern NetComm *client;
-extern BYTE gameOver;
 extern HWND addressBox;
 extern char hostAddress[TEXT_SIZE];
 extern char ownHostName[TEXT_SIZE];
@@ -85,18 +87,6 @@ extern WNDPROC inputBoxOldProc;
 extern HBRUSH panelBrush;
 extern int helpScroll;
 extern BYTE hoverDirty;
-
-// The clock in whole seconds that seeds the generator. The product reads the
-// real clock; tests put their own here to fix the computer's visit order.
-extern long long (*clockSeconds)();
-
-// The process-wide generator: a 32-bit linear congruential generator whose
-// arithmetic is fixed, so that the same seed gives the same game on every
-// build. It is seeded with 1 before anything else runs.
-namespace lcg {
-void srand(unsigned seed);  // sets the state and discards one draw
-int rand();                 // 0..32767
-}  // namespace lcg
 
 // The ticker's period for a fresh random number r.
 inline UINT TickerPeriod(int r) { return 60000u + static_cast<UINT>(r % 300000); }

@@ -5,10 +5,10 @@
 
 #include <cstdio>
 
-#include "core/game.h"
 #include "net/net_game.h"
 #include "ui/game_state.h"
 #include "ui/label.h"
+#include "ui/play.h"
 #include "ui/quit.h"
 #include "ui/replay.h"
 #include "ui/settings.h"

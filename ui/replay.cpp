@@ -5,11 +5,11 @@
 #include <filesystem>
 #include <system_error>
 
-#include "core/game.h"
 #include "core/master.h"
 #include "ui/finished_game.h"
 #include "ui/label.h"
 #include "ui/panel.h"
+#include "ui/play.h"
 
 namespace {
 

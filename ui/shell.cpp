@@ -5,7 +5,6 @@
 #include <cstring>
 #include <string>
 
-#include "core/game.h"
 #include "core/master.h"
 #include "net/net_comm.h"
 #include "net/net_game.h"
@@ -14,6 +13,7 @@
 #include "ui/label.h"
 #include "ui/mouse.h"
 #include "ui/panel.h"
+#include "ui/play.h"
 #include "ui/quit.h"
 #include "ui/replay.h"
 #include "ui/settings.h"
@@ -57,6 +57,10 @@ void OnCreate(HWND window) {
   piece2 = 16;
   gameOver = 1;
   LoadSprites(window);
+  netGameView.placed = ShowPlacedStone;
+  netGameView.takenBack = ShowTakenBack;
+  netGameView.ended = ShowGameEnd;
+  netGameView.started = ShowNewGame;
 
   NewGame();
   // The remembered settings take the place of the start-up values once the
@@ -324,7 +328,7 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     return 0;
   }
   if (message == WM_MASTER_MOVE) {
-    OnMasterMove(wParam, lParam);
+    OnMasterAnswer(wParam, lParam);
     RefreshFinishedGame();
     return 0;
   }

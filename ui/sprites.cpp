@@ -3,11 +3,11 @@
 
 #include <utility>
 
-#include "core/game.h"
 #include "image/png_batch.h"
 #include "ui/finished_game.h"
 #include "ui/game_state.h"
 #include "ui/pictures.h"
+#include "ui/play.h"
 #include "ui/quit.h"
 
 static_assert(SPRITE_COUNT == PICTURE_COUNT, "a sprite for every picture");

@@ -164,7 +164,7 @@ void Check(const ClassCase &c, int turns) {
     for (int colour = 1; colour <= 2; ++colour) {
       std::string error;
       ASSERT_TRUE(Place(c, turn, colour, error)) << c.name << ": " << error;
-      EXPECT_EQ(ClassifyPoint(c.p.x, c.p.y, colour), c.expected)
+      EXPECT_EQ(ClassifyPoint(board, c.p.x, c.p.y, colour), c.expected)
           << c.name << ", turned " << turn << ", colour " << colour;
     }
 }
@@ -176,9 +176,9 @@ TEST(ClassifyPoint, KnownPositions) {
 
 TEST(ClassifyPoint, NeverReadsItsOwnCell) {
   SetPosition({{4, 7}, {5, 7}, {6, 7}}, {});
-  int before = ClassifyPoint(7, 7, 1);
+  int before = ClassifyPoint(board, 7, 7, 1);
   board[CellIndex(7, 7)] = 2;  // a caller's stale value must not matter
-  EXPECT_EQ(ClassifyPoint(7, 7, 1), before);
+  EXPECT_EQ(ClassifyPoint(board, 7, 7, 1), before);
 }
 
 }  // namespace

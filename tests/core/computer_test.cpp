@@ -5,6 +5,7 @@
 
 #include "core/classify.h"
 #include "core/computer.h"
+#include "core/random.h"
 #include "position.h"
 #include "signature.h"
 
@@ -19,6 +20,7 @@ long long SecondFor(bool readingOrder) {
   }
 }
 long long readingSecond, reverseSecond;
+Difficulty difficulty = 2;
 long long ReadingClock() { return readingSecond; }
 long long ReverseClock() { return reverseSecond; }
 
@@ -30,7 +32,6 @@ class ComputerTest : public testing::Test {
     clockSeconds = ReadingClock;
     difficulty = 2;
   }
-  void TearDown() override { difficulty = 0; }
 };
 
 void ExpectMove(Point got, Point want, const char *what) {
@@ -43,7 +44,7 @@ TEST_F(ComputerTest, OwnFiveBeforeEverything) {
   SetPosition({{0, 0}, {1, 0}, {2, 0}, {3, 0}, {9, 9}}, {{5, 5}, {6, 5}, {7, 5}, {8, 5}});
   for (int level = 0; level < 3; ++level) {
     difficulty = level;
-    Point p = ChooseComputerMove(2);
+    Point p = ChooseComputerMove(board, 2, difficulty);
     EXPECT_TRUE((p.x == 4 || p.x == 9) && p.y == 5) << "level " << level;
   }
 }
@@ -52,7 +53,7 @@ TEST_F(ComputerTest, BlocksTheOpponentsFive) {
   SetPosition({{0, 0}, {1, 0}, {2, 0}, {3, 0}}, {{5, 5}, {9, 9}, {12, 3}});
   for (int level = 0; level < 3; ++level) {
     difficulty = level;
-    ExpectMove(ChooseComputerMove(2), {4, 0}, "block");
+    ExpectMove(ChooseComputerMove(board, 2, difficulty), {4, 0}, "block");
   }
 }
 
@@ -61,7 +62,7 @@ TEST_F(ComputerTest, OwnOpenFourBeforeStoppingTheOpponents) {
   SetPosition({{4, 2}, {5, 2}, {6, 2}, {0, 14}}, {{4, 10}, {5, 10}, {6, 10}});
   for (int level = 0; level < 3; ++level) {
     difficulty = level;
-    Point p = ChooseComputerMove(2);
+    Point p = ChooseComputerMove(board, 2, difficulty);
     EXPECT_EQ(p.y, 10) << "level " << level;
     EXPECT_TRUE(p.x == 3 || p.x == 7) << "level " << level;
   }
@@ -72,9 +73,9 @@ TEST_F(ComputerTest, AnswerToTheFirstStoneDependsOnVisitOrder) {
     difficulty = level;
     SetPosition({{7, 7}}, {});
     clockSeconds = ReadingClock;
-    ExpectMove(ChooseComputerMove(2), {8, 8}, "reading order");
+    ExpectMove(ChooseComputerMove(board, 2, difficulty), {8, 8}, "reading order");
     clockSeconds = ReverseClock;
-    ExpectMove(ChooseComputerMove(2), {6, 6}, "reverse order");
+    ExpectMove(ChooseComputerMove(board, 2, difficulty), {6, 6}, "reverse order");
   }
 }
 
@@ -110,7 +111,7 @@ TEST_F(ComputerTest, EachRowDrawsItsOwnColumnOrder) {
       SetPosition({{7, 7}}, {});
       clockScript = c.script;
       clockReads = 0;
-      ExpectMove(ChooseComputerMove(2), c.want, c.what);
+      ExpectMove(ChooseComputerMove(board, 2, difficulty), c.want, c.what);
     }
   }
 }
@@ -119,7 +120,7 @@ TEST_F(ComputerTest, CornerStoneIsAnsweredDiagonally) {
   for (auto clock : {ReadingClock, ReverseClock}) {
     clockSeconds = clock;
     SetPosition({{0, 0}}, {});
-    ExpectMove(ChooseComputerMove(2), {1, 1}, "corner");
+    ExpectMove(ChooseComputerMove(board, 2, difficulty), {1, 1}, "corner");
   }
 }
 
@@ -129,16 +130,16 @@ TEST_F(ComputerTest, DifficultyDecidesBetweenFourShapes) {
   // B = (10, 11): four in column 10 and a single open stone on a diagonal,
   // where player 1 would make an open two with (11, 11).
   SetPosition({{0, 3}, {10, 7}, {11, 11}}, {{1, 3}, {2, 3}, {3, 3}, {4, 4}, {10, 8}, {10, 9}, {10, 10}});
-  ASSERT_EQ(ClassifyPoint(4, 3, 2), THREAT_FOUR_OPEN_TWO);
-  ASSERT_EQ(ClassifyPoint(4, 3, 1), THREAT_OPEN_ONE);
-  ASSERT_EQ(ClassifyPoint(10, 11, 2), THREAT_FOUR_OPEN_ONE);
-  ASSERT_EQ(ClassifyPoint(10, 11, 1), THREAT_OPEN_TWO);
+  ASSERT_EQ(ClassifyPoint(board, 4, 3, 2), THREAT_FOUR_OPEN_TWO);
+  ASSERT_EQ(ClassifyPoint(board, 4, 3, 1), THREAT_OPEN_ONE);
+  ASSERT_EQ(ClassifyPoint(board, 10, 11, 2), THREAT_FOUR_OPEN_ONE);
+  ASSERT_EQ(ClassifyPoint(board, 10, 11, 1), THREAT_OPEN_TWO);
   // Difficulty 2 ranks the shapes apart: A has lo 10, B lo 12.
   difficulty = 2;
-  ExpectMove(ChooseComputerMove(2), {4, 3}, "difficulty 2");
+  ExpectMove(ChooseComputerMove(board, 2, difficulty), {4, 3}, "difficulty 2");
   // Difficulty 0 merges them (lo 10 both); B's opponent number is smaller.
   difficulty = 0;
-  ExpectMove(ChooseComputerMove(2), {10, 11}, "difficulty 0");
+  ExpectMove(ChooseComputerMove(board, 2, difficulty), {10, 11}, "difficulty 0");
 }
 
 TEST_F(ComputerTest, LastEmptyPoint) {
@@ -146,7 +147,7 @@ TEST_F(ComputerTest, LastEmptyPoint) {
   FillWithoutFive();
   board[CellIndex(6, 9)] = 0;
   SyncHistory();
-  ExpectMove(ChooseComputerMove(currentPlayer), {6, 9}, "only point");
+  ExpectMove(ChooseComputerMove(board, game.currentPlayer, difficulty), {6, 9}, "only point");
 }
 
 // Each difficulty's two tables, as rows of threat classes: own and

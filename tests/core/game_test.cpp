@@ -1,9 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <string>
-
 #include "core/game.h"
-#include "fakes.h"
 #include "position.h"
 
 namespace {
@@ -11,198 +8,128 @@ namespace {
 class GameTest : public testing::Test {
  protected:
   void SetUp() override {
-    fakes::Reset();
-    gameMode = MODE_COMPUTER;
-    netRole = ROLE_HOST;
-    difficulty = 2;
-    piece1 = 15;
-    piece2 = 16;
-    myTurn = 0;
-    NewGame();
+    game = Game();
+    game.gameMode = MODE_TWO_PLAYERS;
+    game.Start();
   }
 };
 
-// Client coordinates of the centre of point (x, y).
-int Px(int x) { return CellCentreX(x); }
-int Py(int y) { return CellCentreY(y); }
-
-TEST_F(GameTest, NewGameStartsEmptyWithPlayerOne) {
-  PlaceStone(3, 3);
-  gameOver = 1;
-  NewGame();
-  EXPECT_EQ(historyLen, 0);
+TEST_F(GameTest, StartEmptiesTheBoardAndKeepsModeAndStrength) {
+  game.gameMode = MODE_COMPUTER;
+  game.difficulty = 2;
+  game.Place(3, 3);
+  game.gameOver = 1;
+  game.Start();
+  EXPECT_EQ(game.historyLen, 0);
   EXPECT_EQ(board[CellIndex(3, 3)], 0);
-  EXPECT_EQ(currentPlayer, 1);
-  EXPECT_EQ(lastMoveX, -1);
-  EXPECT_EQ(lastMoveY, -1);
-  EXPECT_EQ(lastStoneShown, 1);
-  EXPECT_EQ(gameOver, 0);
-  EXPECT_EQ(fakes::networkStarts, 0);
+  EXPECT_EQ(game.currentPlayer, 1);
+  EXPECT_EQ(game.lastMoveX, -1);
+  EXPECT_EQ(game.lastMoveY, -1);
+  EXPECT_EQ(game.gameOver, 0);
+  EXPECT_EQ(game.result, RESULT_NONE);
+  EXPECT_EQ(game.gameMode, MODE_COMPUTER);
+  EXPECT_EQ(game.difficulty, 2);
 }
 
-TEST_F(GameTest, PressMapping) {
-  struct Case {
-    int px, py, x, y;
-  } cases[] = {{25, 55, 0, 0}, {29, 63, 0, 0}, {56, 90, 0, 0}, {57, 91, 1, 1}, {448, 482, 14, 14}};
-  gameMode = MODE_TWO_PLAYERS;
-  for (const Case &c : cases) {
-    NewGame();
-    OnBoardClick(c.px, c.py);
-    ASSERT_EQ(historyLen, 1) << c.px << "," << c.py;
-    EXPECT_EQ(history[0][0], c.x) << c.px << "," << c.py;
-    EXPECT_EQ(history[0][1], c.y) << c.px << "," << c.py;
-  }
-}
-
-TEST_F(GameTest, PressesPastTheLastSquaresAreIgnored) {
-  gameMode = MODE_TWO_PLAYERS;
-  for (auto [px, py] : {std::pair{449, 100}, {455, 487}, {100, 483}, {100, 487}, {0, 0}}) {
-    OnBoardClick(px, py);
-    EXPECT_EQ(historyLen, 0) << px << "," << py;
-  }
-}
-
-TEST_F(GameTest, TwoPlayersAlternateAndTakeBackOneMove) {
-  gameMode = MODE_TWO_PLAYERS;
-  OnBoardClick(Px(7), Py(7));
-  OnBoardClick(Px(8), Py(7));
+TEST_F(GameTest, PlayersAlternateAndTakeBacksUndoOneMoveEach) {
+  ASSERT_TRUE(game.Place(7, 7));
+  ASSERT_TRUE(game.Place(8, 7));
   EXPECT_EQ(board[CellIndex(7, 7)], 1);
   EXPECT_EQ(board[CellIndex(8, 7)], 2);
-  EXPECT_EQ(currentPlayer, 1);
-  RequestUndo();
-  EXPECT_EQ(historyLen, 1);
+  EXPECT_EQ(game.currentPlayer, 1);
+  EXPECT_EQ(game.lastMoveX, 8);
+
+  Point removed = game.TakeBack();
+  EXPECT_EQ(removed.x, 8);
+  EXPECT_EQ(removed.y, 7);
+  EXPECT_EQ(game.historyLen, 1);
   EXPECT_EQ(board[CellIndex(8, 7)], 0);
-  EXPECT_EQ(currentPlayer, 2);
-  EXPECT_EQ(lastMoveX, 7);
-  EXPECT_EQ(lastMoveY, 7);
-  RequestUndo();
-  EXPECT_EQ(historyLen, 0);
-  EXPECT_EQ(lastMoveX, -1);
-  EXPECT_EQ(lastMoveY, -1);
-  RequestUndo();  // nothing left: nothing happens
-  EXPECT_EQ(historyLen, 0);
-  EXPECT_EQ(currentPlayer, 1);
+  EXPECT_EQ(game.currentPlayer, 2);
+  EXPECT_EQ(game.lastMoveX, 7);
+  EXPECT_EQ(game.lastMoveY, 7);
+
+  game.TakeBack();
+  EXPECT_EQ(game.historyLen, 0);
+  EXPECT_EQ(game.lastMoveX, -1);
+  EXPECT_EQ(game.lastMoveY, -1);
+  // Nothing left: nothing happens.
+  EXPECT_EQ(game.TakeBack().x, NO_POINT.x);
+  EXPECT_EQ(game.historyLen, 0);
+  EXPECT_EQ(game.currentPlayer, 1);
 }
 
-TEST_F(GameTest, PressOnAnOccupiedPointDoesNothing) {
-  OnBoardClick(Px(7), Py(7));
-  ASSERT_EQ(historyLen, 2);  // the person's stone and the reply
-  OnBoardClick(Px(7), Py(7));
-  EXPECT_EQ(historyLen, 2);
-}
-
-TEST_F(GameTest, ComputerTakeBackRemovesTwoStones) {
-  OnBoardClick(Px(7), Py(7));
-  OnBoardClick(Px(3), Py(3));
-  ASSERT_EQ(historyLen, 4);
-  int thirdX = history[1][0], thirdY = history[1][1];
-  RequestUndo();
-  EXPECT_EQ(historyLen, 2);
-  EXPECT_EQ(currentPlayer, 1);
-  EXPECT_EQ(lastMoveX, thirdX);
-  EXPECT_EQ(lastMoveY, thirdY);
-  RequestUndo();
-  EXPECT_EQ(historyLen, 0);
-  EXPECT_EQ(lastMoveX, -1);
-}
-
-TEST_F(GameTest, ComputerTakeBackNeverPassesTheHistory) {
-  // A mode change during a two-player game leaves an odd history.
-  gameMode = MODE_TWO_PLAYERS;
-  OnBoardClick(Px(7), Py(7));
-  gameMode = MODE_COMPUTER;
-  RequestUndo();
-  EXPECT_EQ(historyLen, 0);
-  EXPECT_EQ(currentPlayer, 1);
-  EXPECT_EQ(board[CellIndex(7, 7)], 0);
-}
-
-TEST_F(GameTest, WinMessageNamesTheWinnersColour) {
-  gameMode = MODE_TWO_PLAYERS;
-  piece1 = 2;  // yellow
-  piece2 = 16;
-  for (int i = 0; i < 4; ++i) {
-    OnBoardClick(Px(i), Py(0));
-    OnBoardClick(Px(i), Py(5));
+TEST_F(GameTest, PlaceRefusesPointsOffTheBoardOrTaken) {
+  game.Place(4, 4);
+  for (Point p : {Point{4, 4}, Point{-1, 0}, Point{0, -1}, Point{BOARD_SIZE, 0}, Point{0, BOARD_SIZE}}) {
+    EXPECT_FALSE(game.Place(p.x, p.y)) << p.x << "," << p.y;
+    EXPECT_EQ(game.historyLen, 1);
+    EXPECT_EQ(game.currentPlayer, 2);
   }
-  EXPECT_TRUE(fakes::panelTexts.empty());
-  OnBoardClick(Px(4), Py(0));
-  ASSERT_EQ(fakes::panelTexts.size(), 1u);
-  EXPECT_EQ(fakes::panelTexts[0], std::string("游戏结束，黄方胜，开始新游戏!!!"));
-  EXPECT_EQ(gameOver, 1);
 }
 
-TEST_F(GameTest, PersonsWinningStoneGetsNoReply) {
-  SetPosition({{0, 0}, {1, 0}, {2, 0}, {3, 0}}, {{0, 5}, {1, 5}, {2, 9}, {10, 5}});
-  OnBoardClick(Px(4), Py(0));
-  EXPECT_EQ(gameOver, 1);
-  EXPECT_EQ(historyLen, 9);
-  EXPECT_EQ(fakes::panelTexts.size(), 1u);
+TEST_F(GameTest, FiveWinsForThePlayerWhoPlacedIt) {
+  for (int i = 0; i < 4; ++i) {
+    game.Place(i, 0);
+    EXPECT_EQ(game.Judge(), RESULT_NONE);
+    game.Place(i, 5);
+    EXPECT_EQ(game.Judge(), RESULT_NONE);
+  }
+  game.Place(4, 0);
+  EXPECT_EQ(game.Judge(), RESULT_WIN);
+  EXPECT_EQ(game.winner, 1);
+  EXPECT_EQ(game.gameOver, 1);
 }
 
-TEST_F(GameTest, FullBoardIsADraw) {
+TEST_F(GameTest, FullBoardIsADrawUnlessTheLastStoneMakesFive) {
   FillWithoutFive();
   board[CellIndex(14, 14)] = 0;
   SyncHistory();
-  gameMode = MODE_TWO_PLAYERS;
-  OnBoardClick(Px(14), Py(14));
-  ASSERT_EQ(fakes::panelTexts.size(), 1u);
-  EXPECT_EQ(fakes::panelTexts[0], std::string("游戏结束，平局，开始新游戏!!!"));
-  EXPECT_EQ(gameOver, 1);
-}
+  ASSERT_TRUE(game.Place(14, 14));
+  EXPECT_EQ(game.Judge(), RESULT_DRAW);
+  EXPECT_EQ(game.winner, 0);
+  EXPECT_EQ(game.gameOver, 1);
 
-TEST_F(GameTest, LastStoneThatMakesFiveWins) {
-  // The 225th stone completes five: it is a win, not a draw.
+  // The 225th stone completes five: a win, not a draw.
+  ClearPosition();
   FillWithoutFive();
   for (int x = 0; x < 4; ++x) board[CellIndex(x, 0)] = 1;
   board[CellIndex(4, 0)] = 0;
   SyncHistory();
-  currentPlayer = 1;
-  gameMode = MODE_TWO_PLAYERS;
-  OnBoardClick(Px(4), Py(0));
-  ASSERT_EQ(fakes::panelTexts.size(), 1u);
-  EXPECT_EQ(fakes::panelTexts[0], std::string("游戏结束，黑方胜，开始新游戏!!!"));
+  game.currentPlayer = 1;
+  ASSERT_TRUE(game.Place(4, 0));
+  EXPECT_EQ(game.Judge(), RESULT_WIN);
+  EXPECT_EQ(game.winner, 1);
 }
 
-TEST_F(GameTest, NetworkModeOnlySendsPackets) {
-  gameMode = MODE_NETWORK;
-  NewGame();
-  EXPECT_EQ(fakes::networkStarts, 1);
-  OnBoardClick(Px(5), Py(6));
-  EXPECT_EQ(historyLen, 0);
-  ASSERT_EQ(fakes::sentMoves.size(), 1u);
-  EXPECT_EQ(fakes::sentMoves[0], std::make_pair(5, 6));
-  RequestUndo();
-  EXPECT_EQ(fakes::sentUndos, 1);
-}
-
-TEST_F(GameTest, OnlyTheHostReportsTheEndToTheRelay) {
-  for (int role : {ROLE_HOST, ROLE_GUEST, ROLE_WATCHER}) {
-    fakes::Reset();
-    gameMode = MODE_NETWORK;
-    netRole = role;
-    SetPosition({{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}}, {{0, 5}, {1, 5}, {2, 5}, {3, 5}});
-    currentPlayer = 2;
-    EXPECT_TRUE(CheckGameOver());
-    EXPECT_EQ(fakes::sentGameOvers, role == ROLE_HOST ? 1 : 0) << "role " << role;
+TEST_F(GameTest, ComputerMovePlaysForThePlayerToMoveAtTheGamesStrength) {
+  // Both sides have four; player 2 is to move and completes its own.
+  SetPosition({{0, 0}, {1, 0}, {2, 0}, {3, 0}, {9, 9}}, {{5, 5}, {6, 5}, {7, 5}, {8, 5}});
+  ASSERT_EQ(game.currentPlayer, 2);
+  for (Difficulty strength : {0, 1, 2}) {
+    game.difficulty = strength;
+    Point p = game.ComputerMove();
+    EXPECT_TRUE((p.x == 4 || p.x == 9) && p.y == 5) << "strength " << strength;
   }
 }
 
-TEST_F(GameTest, TakeBackFlipsMyTurnInEveryMode) {
-  gameMode = MODE_TWO_PLAYERS;
-  OnBoardClick(Px(1), Py(1));
-  myTurn = 0;
-  TakeBackMove();
-  EXPECT_EQ(myTurn, 1);
-}
-
-TEST_F(GameTest, PlacingShowsTheHiddenLastStone) {
-  gameMode = MODE_TWO_PLAYERS;
-  OnBoardClick(Px(1), Py(1));
-  lastStoneShown = 0;  // the blink has hidden (1, 1)
-  OnBoardClick(Px(2), Py(2));
-  EXPECT_EQ(lastStoneShown, 1);
-  EXPECT_EQ(lastMoveX, 2);
+TEST_F(GameTest, MovesToTakeBackByModeNeverPassTheHistory) {
+  struct Case {
+    int mode;
+    bool thinking;
+    int moves;  // recorded
+    int want;
+  } cases[] = {
+      {MODE_COMPUTER, false, 4, 2}, {MODE_COMPUTER, false, 1, 1},    {MODE_COMPUTER, false, 0, 0},
+      {MODE_COMPUTER, true, 3, 1},  {MODE_TWO_PLAYERS, false, 3, 1}, {MODE_TWO_PLAYERS, false, 0, 0},
+      {MODE_NETWORK, false, 3, 0},
+  };
+  for (const Case &c : cases) {
+    game.Start();
+    game.gameMode = c.mode;
+    for (int i = 0; i < c.moves; ++i) game.Place(i, 0);
+    EXPECT_EQ(game.MovesToTakeBack(c.thinking), c.want)
+        << "mode " << c.mode << ", thinking " << c.thinking << ", moves " << c.moves;
+  }
 }
 
 }  // namespace

@@ -29,24 +29,24 @@ TEST(FindFive, Lines) {
   for (const FiveCase &c : kFiveCases) {
     ClearPosition();
     for (Point p : c.stones) board[CellIndex(p.x, p.y)] = static_cast<BYTE>(c.player);
-    EXPECT_EQ(FindFive(), c.five) << c.name;
+    EXPECT_EQ(FindFive(board), c.five) << c.name;
   }
 }
 
 TEST(FindFive, MixedColoursAreNoLine) {
   SetPosition({{3, 5}, {4, 5}, {6, 5}, {7, 5}}, {{5, 5}});
-  EXPECT_FALSE(FindFive());
+  EXPECT_FALSE(FindFive(board));
 }
 
 TEST(Rules, EmptyAndFullBoards) {
   ClearPosition();
-  EXPECT_FALSE(FindFive());
-  EXPECT_FALSE(IsBoardFull());
+  EXPECT_FALSE(FindFive(board));
+  EXPECT_FALSE(IsBoardFull(board));
   FillWithoutFive();
-  EXPECT_TRUE(IsBoardFull());
-  EXPECT_FALSE(FindFive());
+  EXPECT_TRUE(IsBoardFull(board));
+  EXPECT_FALSE(FindFive(board));
   board[CellIndex(14, 14)] = 0;
-  EXPECT_FALSE(IsBoardFull());
+  EXPECT_FALSE(IsBoardFull(board));
 }
 
 }  // namespace

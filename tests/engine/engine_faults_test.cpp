@@ -14,7 +14,6 @@
 #include "core/engine/search.h"
 #include "core/engine/table.h"
 #include "tests/engine/referee.h"
-#include "ui/game_state.h"
 
 using namespace engine;
 
@@ -168,9 +167,10 @@ TEST(EngineSearch, LeavesWithAWinByFoursInHandAreWon) {
 // turns the order round too), between two draws that agree, it answers for
 // the ascending order every time: a level 2 with no luck in it.
 int SteadyLevelTwo(const referee::Board &b, int side) {
+  BYTE board[BOARD_CELLS];
   auto ask = [&](bool turned) {
     for (int c = 0; c < 225; ++c) board[c] = b[turned ? 224 - c : c];
-    Point p = ChooseComputerMove(side);
+    Point p = ChooseComputerMove(board, side, 2);
     int cell = p.y * 15 + p.x;
     return turned ? 224 - cell : cell;
   };
@@ -180,7 +180,7 @@ int SteadyLevelTwo(const referee::Board &b, int side) {
   probe[Cell("a1")] = 2;
   auto order = [&] {
     for (int c = 0; c < 225; ++c) board[c] = probe[c];
-    Point p = ChooseComputerMove(2);
+    Point p = ChooseComputerMove(board, 2, 2);
     return p.y * 15 + p.x;
   };
   for (;;) {
@@ -198,7 +198,6 @@ int SteadyLevelTwo(const referee::Board &b, int side) {
 // longer budgets). An engine that misjudges its positions (a flipped sign,
 // a broken table, a search that misses moves) loses several.
 TEST(EngineMatch, BeatsLevelTwoAtAFixedNodeBudget) {
-  difficulty = 2;
   const int openings[][3] = {{112, 113, 97}, {112, 128, 96}, {112, 113, 126}, {112, 128, 114}};
   Searcher master(size_t(4) << 20);
   int won = 0, games = 0;

@@ -1,5 +1,5 @@
-// One machine of a network game, for tests: the game's own modules (board,
-// rules, endpoints, network control) with a hidden main window that applies
+// One machine of a network game, for tests: the game's own modules (the
+// game, endpoints, network control) with a hidden main window that applies
 // received packets on its UI thread, as the game does. A test drives several
 // of these processes over loopback through their standard input:
 //
@@ -23,7 +23,6 @@
 #include <iostream>
 #include <string>
 
-#include "core/game.h"
 #include "net/net_comm.h"
 #include "net/net_game.h"
 #include "net/net_game_internal.h"
@@ -64,15 +63,17 @@ void RunCommand(const std::string &line) {
     netGamePort = std::stoi(rest);
   } else if (word == "start") {
     // The Start command: leave a running game, else begin one.
-    if (netConnected)
+    if (netConnected) {
       LeaveNetworkGame();
-    else
-      NewGame();
+    } else {
+      game.Start();
+      NetworkStartGame();
+    }
   } else if (word == "click") {
     int x = std::stoi(rest), y = std::stoi(rest.substr(rest.find(' ') + 1));
-    if (!gameOver) OnBoardClick(BOARD_ORIGIN_X + CELL_PITCH * x + 14, BOARD_ORIGIN_Y + CELL_PITCH * y + 14);
+    if (!gameOver && game.Playable(x, y)) NetworkSendMove(x, y);
   } else if (word == "undo") {
-    if (historyLen > 0) RequestUndo();
+    if (historyLen > 0) NetworkSendUndo();
   } else if (word == "leave") {
     if (netConnected) LeaveNetworkGame();
   } else if (word == "text") {
@@ -146,6 +147,14 @@ bool ShowPanel(const char *text) {
 }
 bool HidePanel() { return true; }
 
+namespace {
+void ShowEnd() {
+  char text[300];
+  GameEndText(game, text, sizeof text);
+  ShowPanel(text);
+}
+}  // namespace
+
 int main() {
   WNDCLASSEXA wc{};
   wc.cbSize = sizeof wc;
@@ -159,7 +168,8 @@ int main() {
   piece2 = 16;
   relay = new NetComm(OnNetPacket);
   client = new NetComm(OnNetPacket);
-  NewGame();
+  netGameView.ended = ShowEnd;
+  game.Start();
   gameMode = MODE_NETWORK;
   Emit("ready");
   HANDLE reader = CreateThread(nullptr, 0, CommandLoop, nullptr, 0, nullptr);

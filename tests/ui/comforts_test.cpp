@@ -15,12 +15,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "core/game.h"
 #include "net/net_game.h"
 #include "net/packet.h"
 #include "ui/finished_game.h"
 #include "ui/label.h"
 #include "ui/game_state.h"
+#include "ui/play.h"
 #include "ui/settings.h"
 #include "ui/shell.h"
 #include "ui/sprites.h"

@@ -6,9 +6,9 @@
 #include <functional>
 #include <string>
 
-#include "core/game.h"
 #include "core/master.h"
 #include "ui/game_state.h"
+#include "ui/play.h"
 #include "ui/shell.h"
 #include "ui/sprites.h"
 #include "window_fixture.h"

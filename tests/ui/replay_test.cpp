@@ -8,10 +8,10 @@
 #include <fstream>
 #include <string>
 
-#include "core/game.h"
 #include "ui/command_line.h"
 #include "ui/finished_game.h"
 #include "ui/game_state.h"
+#include "ui/play.h"
 #include "ui/replay.h"
 #include "window_fixture.h"
 

@@ -5,11 +5,11 @@
 #include <filesystem>
 #include <string>
 
-#include "core/game.h"
 #include "net/net_game.h"
 #include "ui/finished_game.h"
 #include "ui/game_state.h"
 #include "ui/panel.h"
+#include "ui/play.h"
 #include "ui/shell.h"
 #include "ui/sprites.h"
 

@@ -4,11 +4,11 @@
 #include <initializer_list>
 #include <string>
 
-#include "core/game.h"
 #include "net/discovery.h"
 #include "net/net_game.h"
 #include "ui/game_state.h"
 #include "ui/panel.h"
+#include "ui/play.h"
 #include "ui/shell.h"
 #include "ui/sprites.h"
 #include "window_fixture.h"

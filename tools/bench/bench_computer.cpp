@@ -10,8 +10,8 @@
 
 #include "core/classify.h"
 #include "core/computer.h"
+#include "core/random.h"
 #include "signature.h"
-#include "ui/game_state.h"
 
 namespace {
 
@@ -22,8 +22,8 @@ void BM_ClassifyPoint(benchmark::State &state) {
   int calls = 0;
   for (auto _ : state) {
     for (int i = 0; i < BOARD_CELLS; ++i)
-      if (board[i] == 0) {
-        benchmark::DoNotOptimize(ClassifyPoint(i % 15, i / 15, 1 + (i & 1)));
+      if (positionBoard[i] == 0) {
+        benchmark::DoNotOptimize(ClassifyPoint(positionBoard, i % BOARD_SIZE, i / BOARD_SIZE, 1 + (i & 1)));
         ++calls;
       }
   }
@@ -34,8 +34,7 @@ BENCHMARK(BM_ClassifyPoint)->Arg(40)->Arg(120);
 void BM_ChooseComputerMove(benchmark::State &state) {
   MakePosition(static_cast<int>(state.range(0)), 11);
   clockSeconds = FixedClock;
-  difficulty = 2;
-  for (auto _ : state) benchmark::DoNotOptimize(ChooseComputerMove(1));
+  for (auto _ : state) benchmark::DoNotOptimize(ChooseComputerMove(positionBoard, 1, 2));
   state.SetLabel(std::to_string(state.range(0)) + " stones");
 }
 BENCHMARK(BM_ChooseComputerMove)->Arg(0)->Arg(40)->Arg(120)->Unit(benchmark::kMicrosecond);

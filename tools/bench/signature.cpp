@@ -4,12 +4,15 @@
 #include <random>
 
 #include "core/computer.h"
-#include "ui/game_state.h"
+#include "core/random.h"
+
+BYTE positionBoard[BOARD_CELLS];
 
 void MakePosition(int stones, unsigned seed) {
   std::mt19937 gen(seed);
   for (;;) {
-    std::memset(board, 0, sizeof board);
+    BYTE *board = positionBoard;
+    std::memset(board, 0, BOARD_CELLS);
     std::normal_distribution<double> around(7.0, 3.5);
     int placed = 0;
     while (placed < stones) {
@@ -18,7 +21,7 @@ void MakePosition(int stones, unsigned seed) {
       board[CellIndex(x, y)] = static_cast<BYTE>(1 + placed % 2);
       ++placed;
     }
-    if (!FindFive()) return;
+    if (!FindFive(board)) return;
   }
 }
 
@@ -28,14 +31,12 @@ long long FixedClock() { return 1700000000; }
 
 uint64_t MoveSignature(std::string *firstMoves) {
   long long (*savedClock)() = clockSeconds;
-  int savedDifficulty = difficulty;
   clockSeconds = FixedClock;
   uint64_t hash = 1469598103934665603ull;  // FNV-1a
   for (int level = 0; level < 3; ++level) {
-    difficulty = level;
     for (unsigned seed = 1; seed <= 30; ++seed) {
       MakePosition(static_cast<int>(seed * 4), seed);
-      Point p = ChooseComputerMove(1 + seed % 2);
+      Point p = ChooseComputerMove(positionBoard, 1 + seed % 2, level);
       for (int v : {p.x, p.y}) {
         hash ^= static_cast<uint64_t>(v);
         hash *= 1099511628211ull;
@@ -45,6 +46,5 @@ uint64_t MoveSignature(std::string *firstMoves) {
     }
   }
   clockSeconds = savedClock;
-  difficulty = savedDifficulty;
   return hash;
 }

@@ -5,7 +5,12 @@
 #include <cstdint>
 #include <string>
 
-// Fills the shared board with `stones` stones, alternately player 1 and 2,
+#include "core/rules.h"
+
+// The board the positions are made on.
+extern BYTE positionBoard[BOARD_CELLS];
+
+// Fills positionBoard with `stones` stones, alternately player 1 and 2,
 // scattered around the centre by a generator seeded with `seed`, with no
 // five on the board. The same arguments give the same position (with
 // libstdc++'s normal distribution, which the known signature depends on).

@@ -9,9 +9,11 @@
 #include "core/computer.h"
 #include "core/engine/search.h"
 #include "core/rules.h"
-#include "ui/game_state.h"
 
 namespace {
+
+// The brain's board: its own stones are player 1, the opponent's player 2.
+BYTE board[BOARD_CELLS];
 
 constexpr BYTE OWN = 1;
 constexpr BYTE OPPONENT = 2;
@@ -56,7 +58,7 @@ bool HoldsFive() {
   std::memcpy(saved, board, sizeof saved);
   for (BYTE &c : board)
     if (c == BLOCKED) c = 0;
-  bool five = FindFive();
+  bool five = FindFive(board);
   std::memcpy(board, saved, sizeof saved);
   return five;
 }
@@ -147,7 +149,7 @@ void Brain::MasterMove(int *x, int *y) {
 
 std::vector<std::string> Brain::Move() {
   if (HoldsFive()) return {"ERROR the position already holds five in a row"};
-  if (IsBoardFull()) return {"ERROR the board is full"};
+  if (IsBoardFull(board)) return {"ERROR the board is full"};
   Point p;
   if (level_ == 3) {
     MasterMove(&p.x, &p.y);
@@ -156,8 +158,7 @@ std::vector<std::string> Brain::Move() {
     // first stone to the edge; on an empty board the centre is the move.
     p = Point{7, 7};
   } else {
-    difficulty = level_;
-    p = ChooseComputerMove(OWN);
+    p = ChooseComputerMove(board, OWN, level_);
   }
   board[CellIndex(p.x, p.y)] = OWN;
   return {std::to_string(p.x) + "," + std::to_string(p.y)};

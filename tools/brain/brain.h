@@ -1,6 +1,6 @@
 // A Gomocup ("piskvork") brain around the game's own computer player, so it
-// can be played and measured by any Gomocup manager. It works on the game's
-// shared board: its own stones are player 1, the opponent's player 2.
+// can be played and measured by any Gomocup manager. It works on a board of
+// its own: its own stones are player 1, the opponent's player 2.
 // Levels 0 to 2 are the game's one-move judgements; level 3 is the master
 // engine, which spends the time the manager's INFO settings allow.
 #pragma once

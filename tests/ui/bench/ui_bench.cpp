@@ -15,10 +15,10 @@
 #include <functional>
 #include <vector>
 
-#include "core/game.h"
 #include "platform.h"
 #include "test_support.h"
 #include "ui/game_state.h"
+#include "ui/play.h"
 #include "ui/shell.h"
 #include "ui/sprites.h"
 
