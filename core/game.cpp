@@ -65,6 +65,9 @@ Point Game::TakeBack() {
     lastMoveY = -1;
   }
   currentPlayer = OtherPlayer(currentPlayer);
+  gameOver = 0;
+  result = RESULT_NONE;
+  winner = 0;
   assert(HistoryMatchesBoard(*this));
   return removed;
 }
@@ -87,12 +90,19 @@ Point Game::ComputerMove() const { return ChooseComputerMove(board, currentPlaye
 int Game::MovesToTakeBack(bool masterThinking) const {
   int wanted = 0;
   switch (gameMode) {
-    // While the master thinks there is no reply yet: the person's stone
-    // alone goes back. Otherwise the reply and the person's stone before
-    // it; after a change of mode the history can be odd.
-    case MODE_COMPUTER: wanted = masterThinking ? 1 : 2; break;
+    // While the master thinks there is no reply yet, and after the
+    // person's stone has ended the game there will be none: the person's
+    // stone alone goes back. Otherwise the reply and the person's stone
+    // before it; after a change of mode the history can be odd.
+    case MODE_COMPUTER:
+      wanted = masterThinking || (gameOver && currentPlayer == computerPlayer) ? 1 : 2;
+      break;
     case MODE_TWO_PLAYERS: wanted = 1; break;
     default: return 0;
   }
   return wanted < historyLen ? wanted : historyLen;
+}
+
+bool Game::ComputerToMove() const {
+  return gameMode == MODE_COMPUTER && !gameOver && currentPlayer == computerPlayer && !IsBoardFull(board);
 }

@@ -28,6 +28,8 @@ class Game {
   int winner = 0;  // 1 or 2 after a win
   int gameMode = MODE_COMPUTER;
   Difficulty difficulty = 0;
+  // Against the computer: the computer's player. The person moves first.
+  int computerPlayer = 2;
 
   // An empty board with player 1 to move. The mode and strength stay.
   void Start();
@@ -38,7 +40,8 @@ class Game {
   // gameOver is looked at: the callers do that, Judge tests for the end.
   bool Place(int x, int y);
   // Takes the last move back and passes the turn back: the point emptied,
-  // or NO_POINT when no move is recorded.
+  // or NO_POINT when no move is recorded. A game that had ended goes on as
+  // if it never had.
   Point TakeBack();
   // Tests the board for the end after a stone: a five wins for the player
   // who placed it (tested first, so the stone that fills the board and
@@ -51,7 +54,10 @@ class Game {
   // How many moves one take-back asked for by a person removes in the
   // game's mode, never more than are recorded; masterThinking: the master
   // is working on its reply. 0 in network mode, where the relay decides.
+  // After the end the same moves come off as during the game.
   int MovesToTakeBack(bool masterThinking) const;
+  // Against the computer, the game goes on and the computer is to move.
+  bool ComputerToMove() const;
 };
 
 int OtherPlayer(int player);

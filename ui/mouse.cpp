@@ -44,13 +44,17 @@ RECT MenuButton(int i) {
 bool exitPressed = false;
 
 void OnBoardScreen(HWND window, POINT p, WPARAM keyFlags) {
-  if (IsCursorOver(SPRITE_QIPAN)) {
-    // An ended game keeps its board as it was until Start.
-    if (gameOver == 1) return;
-    if (keyFlags == MK_LBUTTON) OnBoardClick(p.x, p.y);
+  if (IsCursorOver(SPRITE_QIPAN) && keyFlags == MK_LBUTTON && !ReplayActive()) {
+    // A press on an ended game's board starts the next; it places nothing.
+    if (game.gameOver) {
+      StartNextGame();
+      PlayClick();
+      return;
+    }
+    OnBoardClick(p.x, p.y);
   }
   // A replay's stones are the record's, not a game's to take back.
-  if (keyFlags == MK_RBUTTON && historyLen > 0 && !ReplayActive()) RequestUndo();
+  if (keyFlags == MK_RBUTTON && !ReplayActive()) RequestUndo();
   for (int i = 0; i < 4; ++i) {
     RECT button = MenuButton(i);
     if (!Contains(button, p)) continue;

@@ -13,6 +13,16 @@ void PlaceAndJudge(int x, int y) {
   CheckGameOver();
 }
 
+// The computer's stone, at once, or from the master's thread later.
+void ComputerReplies() {
+  if (game.difficulty == DIFFICULTY_MASTER) {
+    StartMasterMove(mainWindow, game.board, game.currentPlayer);  // the reply comes as WM_MASTER_MOVE
+    return;
+  }
+  Point reply = game.ComputerMove();
+  PlaceAndJudge(reply.x, reply.y);
+}
+
 }  // namespace
 
 void ShowPlacedStone(int x, int y) {
@@ -92,12 +102,7 @@ void OnBoardClick(int px, int py) {
     case MODE_COMPUTER: {
       PlaceStone(x, y);
       if (CheckGameOver()) return;
-      if (game.difficulty == DIFFICULTY_MASTER) {
-        StartMasterMove(mainWindow, game.board, game.currentPlayer);  // the reply comes as WM_MASTER_MOVE
-        break;
-      }
-      Point reply = game.ComputerMove();
-      PlaceAndJudge(reply.x, reply.y);
+      ComputerReplies();
       break;
     }
     case MODE_TWO_PLAYERS: PlaceAndJudge(x, y); break;
@@ -107,13 +112,25 @@ void OnBoardClick(int px, int py) {
 
 void RequestUndo() {
   if (game.gameMode == MODE_NETWORK) {
-    NetworkSendUndo();
+    // The finished game's position stays on the board, but the next game
+    // has begun on every machine.
+    if (game.historyLen == 0 && ShowingFinishedPosition())
+      ShowPanel("上一局已经结束，不能悔棋。");
+    else if (game.historyLen > 0)
+      NetworkSendUndo();
     return;
   }
   bool thinking = MasterThinking();
   int moves = game.MovesToTakeBack(thinking);
   if (thinking) CancelMasterMove();
   for (int i = 0; i < moves; ++i) TakeBackMove();
+  if (moves > 0 && game.ComputerToMove()) ComputerReplies();
+}
+
+void StartNextGame() {
+  ForgetFinishedGame();
+  NewGame();
+  if (panelShown) HidePanel();
 }
 
 void OnMasterAnswer(WPARAM serial, LPARAM cell) {

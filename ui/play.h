@@ -34,8 +34,13 @@ bool CheckGameOver();
 void InvalidateCell(int x, int y);
 // A left press at client coordinates (px, py) on the board picture.
 void OnBoardClick(int px, int py);
-// A take-back asked for with the right button or Ctrl+Z.
+// A take-back asked for with the right button or Ctrl+Z; with nothing to
+// take back, nothing happens.
 void RequestUndo();
+// The Start command outside a running network game, and a press on the
+// board of a game that has ended: a new game, the last one's end no longer
+// shown.
+void StartNextGame();
 // WM_MASTER_MOVE: places the master's answer, if it is still wanted.
 void OnMasterAnswer(WPARAM serial, LPARAM cell);
 

@@ -83,9 +83,7 @@ void OnCommand(HWND window, WPARAM command) {
       if (gameMode == MODE_NETWORK && netConnected == 1) {
         LeaveNetworkGame();
       } else {
-        ForgetFinishedGame();
-        NewGame();
-        if (panelShown) HidePanel();
+        StartNextGame();
       }
       PlayClick();
       break;
@@ -188,7 +186,7 @@ void OnShortcutKey(HWND window, WPARAM key) {
       if (screen == SCREEN_BOARD && !control && !shift) OpenLatestRecord();
       break;
     case 'Z':  // Ctrl+Z: the right button's take-back
-      if (screen == SCREEN_BOARD && control && !shift && historyLen > 0) RequestUndo();
+      if (screen == SCREEN_BOARD && control && !shift) RequestUndo();
       break;
     case VK_UP: ScrollHelp(window, -HELP_LINE_ROWS); break;
     case VK_DOWN: ScrollHelp(window, HELP_LINE_ROWS); break;

@@ -132,4 +132,59 @@ TEST_F(GameTest, MovesToTakeBackByModeNeverPassTheHistory) {
   }
 }
 
+// Player 1's five along row 0, the last stone placed at (4, 0); player 2's
+// stones in row 5.
+void PlayFiveForPlayerOne(Game &g) {
+  for (int i = 0; i < 4; ++i) {
+    g.Place(i, 0);
+    g.Place(i, 5);
+  }
+  g.Place(4, 0);
+}
+
+TEST_F(GameTest, ATakeBackAfterTheEndReopensTheGame) {
+  PlayFiveForPlayerOne(game);
+  ASSERT_EQ(game.Judge(), RESULT_WIN);
+  game.TakeBack();
+  EXPECT_EQ(game.gameOver, 0);
+  EXPECT_EQ(game.result, RESULT_NONE);
+  EXPECT_EQ(game.winner, 0);
+  EXPECT_EQ(game.currentPlayer, 1);
+  // Whoever is to move can move, and the game ends again as it would have.
+  ASSERT_TRUE(game.Place(4, 0));
+  EXPECT_EQ(game.Judge(), RESULT_WIN);
+}
+
+TEST_F(GameTest, AfterTheEndAgainstTheComputerTheSameMovesComeOffAsDuringTheGame) {
+  game.gameMode = MODE_COMPUTER;
+  // The person (player 1) made the five: only that stone comes off, as
+  // while the master thinks; it is the person's move again.
+  PlayFiveForPlayerOne(game);
+  game.Judge();
+  EXPECT_EQ(game.MovesToTakeBack(false), 1);
+  game.TakeBack();
+  EXPECT_FALSE(game.ComputerToMove());
+  // The computer made the five: its stone and the person's before it.
+  game.Start();
+  game.Place(9, 9);
+  PlayFiveForPlayerOne(game);  // player 2's five now, in row 0
+  ASSERT_EQ(game.Judge(), RESULT_WIN);
+  ASSERT_EQ(game.winner, 2);
+  EXPECT_EQ(game.MovesToTakeBack(false), 2);
+}
+
+TEST_F(GameTest, TheComputerIsToMoveOnlyInAGameThatGoesOn) {
+  game.gameMode = MODE_COMPUTER;
+  EXPECT_FALSE(game.ComputerToMove());  // the person begins
+  game.Place(7, 7);
+  EXPECT_TRUE(game.ComputerToMove());
+  game.gameMode = MODE_TWO_PLAYERS;
+  EXPECT_FALSE(game.ComputerToMove());
+  game.gameMode = MODE_COMPUTER;
+  game.Start();
+  PlayFiveForPlayerOne(game);
+  game.Judge();
+  EXPECT_FALSE(game.ComputerToMove());
+}
+
 }  // namespace

@@ -1,8 +1,10 @@
 // Playing on the board: presses turned into points, the computer's answers
 // and take-backs, in each mode, on the real window.
+#include <string>
 #include <utility>
 
 #include "core/master.h"
+#include "ui/finished_game.h"
 #include "ui/game_state.h"
 #include "ui/play.h"
 #include "window_fixture.h"
@@ -10,7 +12,22 @@
 namespace uitest {
 namespace {
 
-class Play : public GameWindow {};
+class Play : public GameWindow {
+ protected:
+  void CtrlZ() {
+    testsupport::KeyDown(VK_CONTROL);
+    testsupport::PressKey('Z');
+    testsupport::KeyUp(VK_CONTROL);
+    testsupport::PumpPending();
+  }
+  // Player 1's four in row 0 and player 2's in row 5, player 1 to move.
+  void TwoFours() {
+    for (int x = 0; x < 4; ++x) {
+      PlaceStone(x, 0);
+      PlaceStone(x, 5);
+    }
+  }
+};
 
 TEST_F(Play, PressesMapToPointsAndPastTheLastSquaresToNothing) {
   gameMode = MODE_TWO_PLAYERS;
@@ -80,6 +97,96 @@ TEST_F(Play, ANetworkPressOnlyAsksTheRelay) {
   ClickPoint(5, 6);
   EXPECT_EQ(historyLen, 0);
   EXPECT_EQ(board[CellIndex(5, 6)], 0);
+}
+
+// Against the computer, after either side's five, a take-back (Ctrl+Z or a
+// right press, also on the board) takes off what it would have taken during
+// the game, and the person plays on.
+TEST_F(Play, ATakeBackAfterTheEndAgainstTheComputerReopensTheGame) {
+  for (bool rightPress : {false, true}) {
+    SCOPED_TRACE(rightPress ? "right press on the board" : "Ctrl+Z");
+    auto takeBack = [&] {
+      if (rightPress)
+        ClickPoint(13, 8, testsupport::BUTTON_RIGHT);  // clear of the panel
+      else
+        CtrlZ();
+    };
+    // The person's five: its stone alone comes off.
+    difficulty = 2;
+    NewGame();
+    TwoFours();
+    ClickPoint(4, 0);
+    ASSERT_EQ(gameOver, 1);
+    ASSERT_EQ(historyLen, 9);
+    takeBack();
+    EXPECT_EQ(historyLen, 8);
+    EXPECT_EQ(gameOver, 0);
+    EXPECT_EQ(currentPlayer, 1);
+    EXPECT_FALSE(ShowsWinMark(Shot(), 2, 0));
+    ClickPoint(12, 3);  // the person plays, the computer answers
+    EXPECT_EQ(historyLen, 10);
+    EXPECT_EQ(board[CellIndex(12, 3)], 1);
+
+    // The computer's five: its stone and the person's before it.
+    NewGame();
+    TwoFours();
+    ClickPoint(10, 9);  // the computer completes row 5
+    ASSERT_EQ(gameOver, 1);
+    ASSERT_EQ(historyLen, 10);
+    takeBack();
+    EXPECT_EQ(historyLen, 8);
+    EXPECT_EQ(gameOver, 0);
+    EXPECT_EQ(board[CellIndex(10, 9)], 0);
+    ClickPoint(4, 0);
+    EXPECT_EQ(gameOver, 1);
+    EXPECT_EQ(board[CellIndex(4, 0)], 1);
+  }
+}
+
+// The master too: after the person's five the take-back gives the person
+// the move; after an empty board the computer answers as ever.
+TEST_F(Play, ATakeBackAfterThePersonsFiveAgainstTheMasterLeavesItIdle) {
+  difficulty = DIFFICULTY_MASTER;
+  NewGame();
+  TwoFours();
+  ClickPoint(4, 0);
+  ASSERT_EQ(gameOver, 1);
+  CtrlZ();
+  EXPECT_EQ(historyLen, 8);
+  EXPECT_FALSE(MasterThinking());
+  ClickPoint(4, 0);
+  EXPECT_EQ(gameOver, 1);
+}
+
+TEST_F(Play, APressOnAnEndedBoardStartsTheNextGameAndPlacesNothing) {
+  gameMode = MODE_TWO_PLAYERS;
+  TwoFours();
+  ClickPoint(4, 0);
+  ASSERT_EQ(gameOver, 1);
+  ASSERT_EQ(panelShown, 1);
+  ClickPoint(9, 9);
+  EXPECT_EQ(historyLen, 0);
+  EXPECT_EQ(gameOver, 0);
+  EXPECT_EQ(panelShown, 0);
+  EXPECT_FALSE(finishedGame.kept);
+  EXPECT_TRUE(ShowsBareBoard(Shot(), 0, 0));
+  ClickPoint(9, 9);
+  EXPECT_EQ(historyLen, 1);
+}
+
+// In a network game the next game begins on every machine at the end: the
+// finished one cannot be taken back, and the panel says so.
+TEST_F(Play, ANetworkGamesEndCannotBeTakenBack) {
+  gameMode = MODE_NETWORK;
+  TwoFours();
+  PlaceStone(4, 0);
+  ASSERT_TRUE(CheckGameOver());
+  game.Start();  // as the network game starts the next
+  ASSERT_TRUE(ShowingFinishedPosition());
+  SetFocus(mainWindow);  // the panel's input box has it
+  CtrlZ();
+  EXPECT_EQ(panelShown, 1);
+  EXPECT_EQ(Text(panelDisplay), std::string("上一局已经结束，不能悔棋。"));
 }
 
 }  // namespace

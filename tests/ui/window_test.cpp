@@ -119,13 +119,16 @@ TEST_F(Window, ComputerGamesAtEachStrengthPlayToTheirEnd) {
     EXPECT_EQ(panelShown, 1);
     EXPECT_EQ(Text(panelDisplay), WinText(winner == 1 ? piece1 : piece2));
     ExpectStonesPainted();
-    // The ended game stays as it is: presses on the board do nothing.
-    int stones = historyLen;
+    // A press on the ended game's board starts the next game; it places
+    // nothing, and the next press plays.
     int free = 0;
     while (board[free] != 0) ++free;
     ClickPoint(free % 15, free / 15);
-    ClickPoint(free % 15, free / 15, BUTTON_RIGHT);
-    EXPECT_EQ(historyLen, stones);
+    EXPECT_EQ(historyLen, 0);
+    EXPECT_EQ(gameOver, 0);
+    EXPECT_EQ(panelShown, 0);
+    ClickPoint(7, 7);
+    EXPECT_EQ(historyLen, 2);
   }
 }
 
@@ -163,10 +166,14 @@ TEST_F(Window, TwoPlayerGameWithTakeBacks) {
   ClickPoint(7, 11);  // 1: five down column 7
   ASSERT_EQ(gameOver, 1);
   EXPECT_EQ(Text(panelDisplay), WinText(piece1));
-  // After the end a right press beside the board still takes a move back.
+  // After the end a right press beside the board takes the move back, and
+  // the game goes on as if it had not ended: the same player moves again.
   Click(470, 100, BUTTON_RIGHT);
   EXPECT_EQ(board[11 * 15 + 7], 0);
-  EXPECT_EQ(gameOver, 1);
+  EXPECT_EQ(gameOver, 0);
+  EXPECT_EQ(currentPlayer, 1);
+  ClickPoint(7, 11);
+  ASSERT_EQ(gameOver, 1);
   // Start clears the board at once and slides the panel away.
   Press(START_BUTTON);
   EXPECT_EQ(historyLen, 0);
