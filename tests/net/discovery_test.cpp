@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -77,6 +78,27 @@ class Discovery : public ::testing::Test {
       s = INVALID_SOCKET;
     }
     return s;
+  }
+  // Whether a datagram from 127.0.0.5 arrives showing that address. Linux
+  // keeps loopback senders apart; Wine reports every one as 127.0.0.1, so
+  // there the other machines these tests need cannot be made.
+  bool LoopbackSendersAreDistinct() {
+    SOCKET other = OtherMachine(5);
+    if (other == INVALID_SOCKET) return false;
+    SendFrom(other, RawPort(), "probe");
+    closesocket(other);
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(raw_, &readable);
+    timeval limit{kWaitMs / 1000, 0};
+    if (select(0, &readable, nullptr, nullptr, &limit) != 1) return false;
+    char bytes[16];
+    sockaddr_in from;
+    std::memset(&from, 0, sizeof from);
+    int length = sizeof from;
+    if (recvfrom(raw_, bytes, sizeof bytes, 0, reinterpret_cast<sockaddr *>(&from), &length) < 0)
+      return false;
+    return from.sin_addr.s_addr == htonl(0x7F000005u);
   }
   static void SendFrom(SOCKET from, int port, const std::string &bytes) {
     sockaddr_in to = To(port);
@@ -248,21 +270,25 @@ TEST_F(Discovery, SearchNamesEachHostOnceAndIgnoresHostileAnswers) {
 
   // Hostile answers straight to the search's socket from another machine
   // first, then a good one, which alone counts.
-  SOCKET other = OtherMachine(2);
-  ASSERT_NE(other, INVALID_SOCKET);
-  int searchPort = search.LocalPort();
-  ASSERT_GT(searchPort, 0);
-  std::string good = Answer(8899, "");
-  std::string zero = good;
-  zero[8] = zero[9] = 0;
-  for (const std::string &junk : {std::string(3000, 'A'), zero, good.substr(0, 10), good + "tail", Query()})
-    SendFrom(other, searchPort, junk);
-  SendFrom(other, searchPort, Answer(9555, "room-1"));
-  ASSERT_TRUE(WaitFound(search, 2));
-  EXPECT_STREQ(search.Found(1), "127.0.0.2:9555/room-1");
-  EXPECT_STREQ(search.FoundName(1), "") << "a host from before the name gives none";
-  EXPECT_EQ(search.Count(), 2);
-  closesocket(other);
+  if (LoopbackSendersAreDistinct()) {
+    SOCKET other = OtherMachine(2);
+    ASSERT_NE(other, INVALID_SOCKET);
+    int searchPort = search.LocalPort();
+    ASSERT_GT(searchPort, 0);
+    std::string good = Answer(8899, "");
+    std::string zero = good;
+    zero[8] = zero[9] = 0;
+    for (const std::string &junk : {std::string(3000, 'A'), zero, good.substr(0, 10), good + "tail", Query()})
+      SendFrom(other, searchPort, junk);
+    SendFrom(other, searchPort, Answer(9555, "room-1"));
+    ASSERT_TRUE(WaitFound(search, 2));
+    EXPECT_STREQ(search.Found(1), "127.0.0.2:9555/room-1");
+    EXPECT_STREQ(search.FoundName(1), "") << "a host from before the name gives none";
+    EXPECT_EQ(search.Count(), 2);
+    closesocket(other);
+  } else {
+    std::printf("loopback senders all look alike here: the other machine's answers are not tried\n");
+  }
 
   // A game on the very port asked for is named by its address alone, as a
   // player would type it. (The test's socket plays the host here.)
@@ -278,6 +304,7 @@ TEST_F(Discovery, SearchNamesEachHostOnceAndIgnoresHostileAnswers) {
 // One machine answering from many ports (each with a room of its own) is
 // one host: it cannot fill the list and keep the real host out of it.
 TEST_F(Discovery, OneMachineAnsweringFromManyPortsIsOneHost) {
+  if (!LoopbackSendersAreDistinct()) GTEST_SKIP() << "loopback senders all look alike here";
   HostSearch search;
   ASSERT_TRUE(search.Start(RawPort(), htonl(INADDR_LOOPBACK)));
   int searchPort = search.LocalPort();
