@@ -98,14 +98,42 @@ NetFailure NetComm::OpenLink(const char *name, int connectPort, ClientRun *run, 
   return NET_OK;
 }
 
-bool NetComm::Connect(const char *name, int connectPort) {
+void NetComm::BeginLink() {
   Close();
   stop = 0;
-  if (!name) name = "";
-
   failure = NET_OK;
   if (gethostname(hostName, HOST_NAME_SIZE) == SOCKET_ERROR) hostName[0] = '\0';
   hostName[HOST_NAME_SIZE - 1] = '\0';
+}
+
+bool NetComm::StartReader(ClientRun *run, SOCKET link) {
+  // The wake pair is what gives up a waiting attempt; without one, Close
+  // still shuts a link down, which wakes the reader where the system does so.
+  MakeWakePair(&run->wake);
+  run->references = 2;
+  HANDLE thread = CreateThread(nullptr, 0, ClientLoop, run, 0, nullptr);
+  if (!thread) {
+    // A link nobody reads is no link: the caller says so (network code
+    // shows no dialogs).
+    SetStatus("CreateThread failed: %u", static_cast<unsigned>(GetLastError()));
+    failure = NET_FAIL_THREAD;
+    run->references = 1;
+    run->Release();
+    return false;
+  }
+  // Never waited for: the reader may be waiting for the UI thread.
+  CloseHandle(thread);
+  EnterCriticalSection(&lock);
+  clientRun = run;
+  LeaveCriticalSection(&lock);
+  if (link != INVALID_SOCKET) sock = link;
+  active = 1;
+  return true;
+}
+
+bool NetComm::Connect(const char *name, int connectPort) {
+  BeginLink();
+  if (!name) name = "";
   SOCKET link = INVALID_SOCKET;
   int lookupError = 0;
   NetFailure result = OpenLink(name, connectPort, nullptr, &link, &lookupError);
@@ -118,65 +146,25 @@ bool NetComm::Connect(const char *name, int connectPort) {
     return false;
   }
   SetStatus("Connect() Success");
-
   auto *run = new ClientRun;
   run->link = link;
   run->handler = handler;
   run->owner = this;
-  // Without a wake pair, Close still shuts the link down, which wakes the
-  // reader where the system does so.
-  MakeWakePair(&run->wake);
-  run->references = 2;
-  HANDLE thread = CreateThread(nullptr, 0, ClientLoop, run, 0, nullptr);
-  if (!thread) {
-    // A link nobody reads is no link: the connect failed, and the caller
-    // says so (network code shows no dialogs).
-    SetStatus("CreateThread failed: %u", static_cast<unsigned>(GetLastError()));
-    failure = NET_FAIL_THREAD;
-    run->references = 1;
-    run->Release();
-    return false;
-  }
-  // Never waited for: the reader may be waiting for the UI thread.
-  CloseHandle(thread);
-  EnterCriticalSection(&lock);
-  clientRun = run;
-  LeaveCriticalSection(&lock);
-  sock = link;
-  active = 1;
-  return true;
+  return StartReader(run, link);
 }
 
 bool NetComm::BeginConnect(const char *name, int connectPort) {
-  Close();
-  stop = 0;
-  failure = NET_OK;
-  if (gethostname(hostName, HOST_NAME_SIZE) == SOCKET_ERROR) hostName[0] = '\0';
-  hostName[HOST_NAME_SIZE - 1] = '\0';
+  BeginLink();
   auto *run = new ClientRun;
   run->handler = handler;
   run->owner = this;
   run->name = name ? name : "";
   run->port = connectPort;
   run->connecting = true;
-  // The wake pair is what gives up a waiting attempt.
-  MakeWakePair(&run->wake);
-  run->references = 2;
-  HANDLE thread = CreateThread(nullptr, 0, ClientLoop, run, 0, nullptr);
-  if (!thread) {
-    SetStatus("CreateThread failed: %u", static_cast<unsigned>(GetLastError()));
-    failure = NET_FAIL_THREAD;
-    run->references = 1;
-    run->Release();
-    return false;
-  }
-  CloseHandle(thread);
+  // Said before the reader starts, so that its own word on the attempt is
+  // never overwritten.
   SetStatus("Connecting");
-  EnterCriticalSection(&lock);
-  clientRun = run;
-  LeaveCriticalSection(&lock);
-  active = 1;
-  return true;
+  return StartReader(run, INVALID_SOCKET);
 }
 
 DWORD WINAPI NetComm::ClientLoop(LPVOID parameter) {

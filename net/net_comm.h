@@ -215,6 +215,10 @@ class NetComm {
   static DWORD WINAPI AcceptLoop(LPVOID parameter);
   static DWORD WINAPI PeerLoop(LPVOID parameter);
   static DWORD WINAPI ClientLoop(LPVOID parameter);
+  // What Connect and BeginConnect share: the fresh start before a link, and
+  // the reader's start once its run is made (the run is released on failure).
+  void BeginLink();
+  bool StartReader(ClientRun *run, SOCKET link);
 
   // For diagnosis, tests and tools; each takes its lock.
   void CopyStatus(char *out, int size);
