@@ -139,6 +139,11 @@ bool NetComm::Listen(int listenPort, const char *bindAddress) {
     closesocket(listener);
     return false;
   }
+  // A peer that resets its connection between the wake-up and the accept
+  // is gone from the queue by then; a blocking accept would then wait for
+  // the next peer with the whole relay stuck behind it (Winsock does).
+  u_long nonBlockingListener = 1;
+  ioctlsocket(listener, FIONBIO, &nonBlockingListener);
   auto *run = new RelayRun;
   // Without a way to wake its threads the relay could never be closed, nor
   // catch up with a slow connection.
@@ -213,15 +218,13 @@ DWORD WINAPI NetComm::AcceptLoop(LPVOID parameter) {
     if (connection == INVALID_SOCKET) {
       int error = WSAGetLastError();
       comm->SetStatus("accept(sock) failed %d is the error", error);
-      // A peer that gave up before it was accepted must not end the relay
-      // for everyone; running out of sockets may pass, so wait a little.
-      if (error == WSAECONNRESET || error == WSAECONNABORTED || error == WSAEWOULDBLOCK || error == WSAEINTR)
-        continue;
-      if (error == WSAEMFILE || error == WSAENOBUFS) {
-        Sleep(50);
-        continue;
-      }
-      break;
+      // Only a listener that is itself unusable ends the relay. A peer that
+      // gave up before it was accepted fails its own accept, and each system
+      // says so in its own way (Wine: WSAENOTCONN for a connection reset in
+      // the queue); running out of sockets may pass, so wait a little.
+      if (error == WSAENOTSOCK || error == WSAEINVAL || error == WSAEFAULT) break;
+      if (error == WSAEMFILE || error == WSAENOBUFS) Sleep(50);
+      continue;
     }
     // Forwarding never waits for a peer: what a connection cannot take at
     // once waits in its queue.

@@ -62,6 +62,12 @@ class RawPeer {
     if (s != INVALID_SOCKET) closesocket(s);
     s = INVALID_SOCKET;
   }
+  // Ends the link with a reset instead of an orderly close.
+  void Reset() {
+    linger now{1, 0};
+    setsockopt(s, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char *>(&now), sizeof now);
+    Close();
+  }
   bool SendBytes(const BYTE *bytes, int length) {
     return send(s, reinterpret_cast<const char *>(bytes), length, 0) == length;
   }

@@ -517,6 +517,25 @@ TEST_F(RelayTest, TheStatusCountsAcceptedConnections) {
   ASSERT_TRUE(WaitUntil([&] { return relay.PeerCount() == 2; }));
 }
 
+// Peers that reset their links before the relay took them, or came and
+// went at once, leave it accepting: the next host is answered as ever.
+TEST_F(RelayTest, PeersThatLeaveBeforeTheyAreTakenLeaveTheRelayAccepting) {
+  for (int round = 0; round < 2; ++round) {
+    for (int i = 0; i < 50; ++i) {
+      RawPeer peer;
+      ASSERT_TRUE(peer.Connect(port));
+      if (round == 0)
+        peer.Reset();
+      else
+        peer.Close();
+    }
+    RawPeer host;
+    Join(host, PKT_HOST_HELLO, HOST_TEXT);
+    host.Close();
+    ASSERT_TRUE(WaitUntil([&] { return relay.PeerCount() == 0; }));
+  }
+}
+
 // Whatever a peer sends, the relay keeps serving everyone else, and a
 // client hands its game only text that ends inside the packet.
 TEST_F(RelayTest, HostileBytesHurtNobodyElse) {

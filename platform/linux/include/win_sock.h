@@ -40,9 +40,15 @@ typedef UINT_PTR SOCKET;
 #define MSG_PEEK 0x2
 
 // setsockopt: only IPPROTO_TCP's TCP_NODELAY and SOL_SOCKET's SO_BROADCAST
-// (each a BOOL-sized int) are served.
+// (each a BOOL-sized int) and SO_LINGER are served.
 #define SOL_SOCKET 0xffff
 #define SO_BROADCAST 0x0020
+// SOL_SOCKET's SO_LINGER: on with no time makes closesocket reset the link.
+#define SO_LINGER 0x0080
+struct linger {
+  u_short l_onoff;
+  u_short l_linger;
+};
 #define TCP_NODELAY 0x0001
 // IPPROTO_IPV6's IPV6_V6ONLY: off lets an IPv6 listener take IPv4 peers
 // too, as IPv4-mapped addresses (::ffff:a.b.c.d).

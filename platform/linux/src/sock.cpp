@@ -369,6 +369,19 @@ int WSAAPI setsockopt(SOCKET s, int level, int name, const char *value, int leng
   bool noDelay = level == IPPROTO_TCP && name == TCP_NODELAY;
   bool broadcast = level == SOL_SOCKET && name == SO_BROADCAST;
   bool v6Only = level == IPPROTO_IPV6 && name == IPV6_V6ONLY;
+  if (level == SOL_SOCKET && name == SO_LINGER) {
+    if (!value || length < static_cast<int>(sizeof(linger))) {
+      Fail(WSAEFAULT);
+      return SOCKET_ERROR;
+    }
+    linger l;
+    std::memcpy(&l, value, sizeof l);
+    if (posixsock::SetLinger(fd, l.l_onoff != 0, l.l_linger) < 0) {
+      FailErrno();
+      return SOCKET_ERROR;
+    }
+    return 0;
+  }
   if (!noDelay && !broadcast && !v6Only) {
     std::fprintf(stderr, "setsockopt: level %#x option %#x is not supported\n", static_cast<unsigned>(level),
                  static_cast<unsigned>(name));

@@ -178,6 +178,11 @@ long Send(int fd, const void *buffer, size_t length) {
   return n;
 }
 
+int SetLinger(int fd, bool on, int seconds) {
+  ::linger value{on ? 1 : 0, seconds};
+  return setsockopt(fd, SOL_SOCKET, SO_LINGER, &value, sizeof value);
+}
+
 int SetBroadcast(int fd, bool on) {
   int value = on ? 1 : 0;
   return setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &value, sizeof value);

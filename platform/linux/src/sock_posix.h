@@ -32,6 +32,7 @@ int SetV6Only(int fd, bool on);
 int SetNonBlocking(int fd, bool on);
 int SetNoDelay(int fd, bool on);
 int SetBroadcast(int fd, bool on);
+int SetLinger(int fd, bool on, int seconds);
 // Never raises SIGPIPE.
 long Send(int fd, const void *buffer, size_t length);
 long Receive(int fd, void *buffer, size_t length, bool peek);
