@@ -24,13 +24,19 @@ void SortByScore(int *moves, const int *scores, int n) {
 
 int Searcher::Generate(Colour side, int forced, int ttMove, int ply, int *moves, bool prune,
                        const bool *only) {
+  MovePicker picker;
+  int n = Pick(side, forced, ttMove, ply, prune, only, &picker);
+  for (int i = 0; i < n; ++i) moves[i] = picker.Next();
+  return n;
+}
+
+int Searcher::Pick(Colour side, int forced, int ttMove, int ply, bool prune, const bool *only,
+                   MovePicker *picker) {
   Colour other = Opponent(side);
-  int n = 0;
   if (forced != NO_CELL) {
-    moves[0] = forced;
+    picker->Add(forced, 0);
     return 1;
   }
-  int scores[CELLS];
   bool defend = pos_.Count(other, PT_WINNING_FOUR) > 0 || only;
   for (int c = 0; c < CELLS; ++c) {
     if (!pos_.Empty(c)) continue;
@@ -48,10 +54,9 @@ int Searcher::Generate(Colour side, int forced, int ttMove, int ply, int *moves,
       s += 1 << 20;
     else if (c == killers_[ply][1])
       s += 1 << 19;
-    scores[n] = s;
-    moves[n++] = c;
+    picker->Add(c, s);
   }
-  SortByScore(moves, scores, n);
+  int n = picker->Size();
   if (prune && !defend && n > WIDTH) n = WIDTH;
   return n;
 }

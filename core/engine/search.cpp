@@ -78,15 +78,16 @@ int Searcher::Search(int depth, int alpha, int beta, int ply, Colour s) {
       forced == NO_CELL && !threatened && pos_.FourPoints(o) > 0 && VcfLine(o, INNER_VCF_NODES, line);
   threatened = threatened || defending;
 
-  int moves[CELLS];
-  int n = Generate(s, forced, ttMove, ply, moves, true, defending ? line : nullptr);
+  MovePicker picker;
+  int n = Pick(s, forced, ttMove, ply, true, defending ? line : nullptr, &picker);
   if (n == 0) return 0;  // a full board is a draw
   // The block of a four is the only move: it costs no depth.
   int next = forced != NO_CELL ? std::max(depth, 0) : depth - 1;
 
-  int best = -WIN_SCORE, bestMove = moves[0], origAlpha = alpha, searched = 0;
+  int best = -WIN_SCORE, bestMove = NO_CELL, origAlpha = alpha, searched = 0;
   for (int i = 0; i < n; ++i) {
-    int m = moves[i];
+    int m = picker.Next();
+    if (i == 0) bestMove = m;
     bool quiet = !threatened && pos_.Threat(s, m) < PT_THREE && pos_.Threat(o, m) < PT_THREE;
     if (quiet && !pvNode && searched > 0 && best > -WIN_BOUND) {
       if (depth <= LMP_DEPTH && i >= LateMoves(depth)) break;

@@ -19,6 +19,7 @@
 
 namespace engine {
 
+class MovePicker;
 constexpr int MAX_PLY = 128;
 
 struct Limits {
@@ -90,6 +91,8 @@ class Searcher {
   // only, when given, keeps the moves it marks and the mover's fours.
   int Generate(Colour side, int forced, int ttMove, int ply, int *moves, bool prune,
                const bool *only = nullptr);
+  // The same moves, handed out lazily by picker; returns how many to take.
+  int Pick(Colour side, int forced, int ttMove, int ply, bool prune, const bool *only, MovePicker *picker);
   int OrderScore(Colour side, int cell) const;
 
   int ThreatStart(Colour attacker, PointThreat least, int *forced);

@@ -4,7 +4,7 @@
 // result with an Elo estimate.
 //
 //   gomoku-match [--games N] [--ms M] [--slack S] [--first K] [--moves 1]
-//                [--stones 3|4] [--sprt ELO0,ELO1] A -- B
+//                [--stones 3|4] [--sprt ELO0,ELO1] [--match T] A -- B
 //
 // A and B are command lines (program and arguments). M is the turn limit
 // sent as INFO timeout_turn; a reply later than M + S milliseconds loses
@@ -16,7 +16,10 @@
 // --sprt plays pairs of games (one opening, colours swapped) until the
 // sequential probability ratio test accepts "A is ELO1 better than B"
 // (H1) or "A is only ELO0 better" (H0), at 5% error either way, or N games
-// have been played.
+// have been played. --match T gives each brain a clock of T milliseconds
+// for the game (INFO timeout_match T, and INFO time_left before every
+// turn): brains that time themselves from the match clock need it, and
+// running out of it loses. Without it the match clock is 0 (none).
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -212,14 +215,14 @@ struct Timing {
 };
 
 Outcome PlayGame(const std::vector<std::string> &black, const std::vector<std::string> &white,
-                 const Opening &opening, int ms, int slack, int game, Timing *blackTiming,
+                 const Opening &opening, int ms, int slack, long long matchMs, int game, Timing *blackTiming,
                  Timing *whiteTiming) {
   BrainPipe brains[2] = {BrainPipe(black), BrainPipe(white)};
   for (BrainPipe &p : brains) {
     p.Send("START 15");
     if (p.Read(10000) != "OK") return Outcome{&p == &brains[0] ? 2 : 1, "START refused", 0, ""};
     p.Send("INFO timeout_turn " + std::to_string(ms));
-    p.Send("INFO timeout_match 0");
+    p.Send("INFO timeout_match " + std::to_string(matchMs));
     p.Send("INFO max_memory 83886080");
     p.Send("INFO game_type 0");
     p.Send("INFO rule 0");
@@ -229,10 +232,16 @@ Outcome PlayGame(const std::vector<std::string> &black, const std::vector<std::s
   int toMove = 1 + static_cast<int>(opening.cells.size() % 2);
   bool seen[2] = {false, false};
   int last = opening.cells.back(), moves = static_cast<int>(opening.cells.size());
+  double used[2] = {0, 0};  // of each brain's match clock
   std::string record;
   for (int c : opening.cells) record += " " + std::to_string(c % 15) + "," + std::to_string(c / 15);
   for (;;) {
     BrainPipe &p = brains[toMove - 1];
+    if (matchMs > 0) {
+      long long left = matchMs - static_cast<long long>(used[toMove - 1]);
+      if (left <= 0) return Outcome{3 - toMove, "out of match time", moves, ""};
+      p.Send("INFO time_left " + std::to_string(left));
+    }
     if (!seen[toMove - 1]) {
       // The first question shows the whole board, the mover's stones as 1.
       p.Send("BOARD");
@@ -247,6 +256,7 @@ Outcome PlayGame(const std::vector<std::string> &black, const std::vector<std::s
     double t0 = Now();
     std::string reply = p.Read(ms + slack + 5000.0);
     double took = Now() - t0;
+    used[toMove - 1] += took;
     Timing *timing = toMove == 1 ? blackTiming : whiteTiming;
     ++timing->replies;
     if (took > timing->longest) {
@@ -284,6 +294,7 @@ double Elo(double score) { return -400.0 * std::log10(1.0 / score - 1.0); }
 
 int main(int argc, char **argv) {
   int games = 200, ms = 200, slack = 100, first = 0, showMoves = 0, stones = 3;
+  long long matchMs = 0;
   double elo0 = 0, elo1 = 0;
   bool sprt = false;
   std::vector<std::string> args(argv + 1, argv + argc);
@@ -302,6 +313,8 @@ int main(int argc, char **argv) {
       showMoves = v;
     else if (args[i] == "--stones")
       stones = v;
+    else if (args[i] == "--match")
+      matchMs = std::atoll(args[i + 1].c_str());
     else if (args[i] == "--sprt")
       sprt = std::sscanf(args[i + 1].c_str(), "%lf,%lf", &elo0, &elo1) == 2 && elo1 > elo0;
     else
@@ -309,10 +322,11 @@ int main(int argc, char **argv) {
   }
   size_t sep = i;
   while (sep < args.size() && args[sep] != "--") ++sep;
-  if (i >= sep || sep + 1 >= args.size() || games <= 0 || ms <= 0 || (stones != 3 && stones != 4)) {
+  if (i >= sep || sep + 1 >= args.size() || games <= 0 || ms <= 0 || matchMs < 0 ||
+      (stones != 3 && stones != 4)) {
     std::fprintf(stderr,
                  "usage: gomoku-match [--games N] [--ms M] [--slack S] [--first K] [--moves 1]\n"
-                 "                    [--stones 3|4] [--sprt ELO0,ELO1] A... -- B...\n");
+                 "                    [--stones 3|4] [--sprt ELO0,ELO1] [--match T] A... -- B...\n");
     return 2;
   }
   signal(SIGPIPE, SIG_IGN);
@@ -329,8 +343,8 @@ int main(int argc, char **argv) {
   for (int g = 0; g < games; ++g) {
     const Opening &op = openings[static_cast<size_t>((first + g / 2)) % openings.size()];
     bool aBlack = g % 2 == 0;
-    Outcome o = PlayGame(aBlack ? a : bcmd, aBlack ? bcmd : a, op, ms, slack, g + 1, &timing[aBlack ? 0 : 1],
-                         &timing[aBlack ? 1 : 0]);
+    Outcome o = PlayGame(aBlack ? a : bcmd, aBlack ? bcmd : a, op, ms, slack, matchMs, g + 1,
+                         &timing[aBlack ? 0 : 1], &timing[aBlack ? 1 : 0]);
     int aColour = aBlack ? 1 : 2;
     const char *result = o.winner == 0 ? "draw" : o.winner == aColour ? "A wins" : "B wins";
     int opening = (first + g / 2) % static_cast<int>(openings.size());
