@@ -233,6 +233,7 @@ Outcome PlayGame(const std::vector<std::string> &black, const std::vector<std::s
   bool seen[2] = {false, false};
   int last = opening.cells.back(), moves = static_cast<int>(opening.cells.size());
   double used[2] = {0, 0};  // of each brain's match clock
+  std::vector<int> played = opening.cells;
   std::string record;
   for (int c : opening.cells) record += " " + std::to_string(c % 15) + "," + std::to_string(c / 15);
   for (;;) {
@@ -243,11 +244,12 @@ Outcome PlayGame(const std::vector<std::string> &black, const std::vector<std::s
       p.Send("INFO time_left " + std::to_string(left));
     }
     if (!seen[toMove - 1]) {
-      // The first question shows the whole board, the mover's stones as 1.
+      // The first question shows the whole board, the mover's stones as 1,
+      // in the order they were played: some brains take the order for the
+      // game's history and cannot answer a board in any other.
       p.Send("BOARD");
-      for (int c = 0; c < 225; ++c)
-        if (b[c])
-          p.Send(std::to_string(c % 15) + "," + std::to_string(c / 15) + "," + (b[c] == toMove ? "1" : "2"));
+      for (int c : played)
+        p.Send(std::to_string(c % 15) + "," + std::to_string(c / 15) + "," + (b[c] == toMove ? "1" : "2"));
       seen[toMove - 1] = true;
       p.Send("DONE");
     } else {
@@ -276,6 +278,7 @@ Outcome PlayGame(const std::vector<std::string> &black, const std::vector<std::s
     b[cell] = static_cast<uint8_t>(toMove);
     ++moves;
     last = cell;
+    played.push_back(cell);
     record += " " + reply;
     if (referee::MakesFive(b, cell, toMove)) return Outcome{toMove, "five", moves, record};
     if (moves == 225) return Outcome{0, "full board", moves, record};
