@@ -32,6 +32,8 @@ void Searcher::Begin(const Limits &limits, const std::atomic<bool> *cancel) {
   }
   table_.NewSearch();
   std::memset(killers_, -1, sizeof killers_);
+  std::memset(pvLength_, 0, sizeof pvLength_);
+  rootPvLength_ = 0;
   std::memset(history_, 0, sizeof history_);
 }
 

@@ -16,6 +16,11 @@ int Searcher::Evaluate(Colour side) const {
   return score;
 }
 
+int Searcher::Evaluation(const uint8_t *cells, int side) {
+  pos_.SetUp(cells);
+  return Evaluate(side == SECOND ? SECOND : FIRST);
+}
+
 int Searcher::OrderScore(Colour side, int cell) const {
   int own = pos_.Worth(side, cell), other = pos_.Worth(Opponent(side), cell);
   return own * 5 / 4 + other + history_[side - 1][cell] / 8;

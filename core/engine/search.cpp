@@ -31,9 +31,17 @@ int Searcher::Reduction(int depth, int moveNumber, bool pvNode) {
 // Quiet moves looked at, at most, at a shallow node.
 int Searcher::LateMoves(int depth) { return 3 + depth * depth / 2; }
 
+void Searcher::KeepLine(int ply, int move) {
+  pv_[ply][0] = move;
+  int n = ply + 1 < MAX_PLY ? pvLength_[ply + 1] : 0;
+  for (int i = 0; i < n && i + 1 < MAX_PLY; ++i) pv_[ply][i + 1] = pv_[ply + 1][i];
+  pvLength_[ply] = std::min(n + 1, MAX_PLY);
+}
+
 int Searcher::Search(int depth, int alpha, int beta, int ply, Colour s) {
   if (Aborted()) return 0;
   ++nodes_;
+  pvLength_[ply] = 0;
   Colour o = Opponent(s);
   if (pos_.Count(s, PT_MAKES_FIVE)) return WIN_SCORE - (ply + 1);
   int forced = NO_CELL;
@@ -111,6 +119,7 @@ int Searcher::Search(int depth, int alpha, int beta, int ply, Colour s) {
       bestMove = m;
       if (score > alpha) {
         alpha = score;
+        if (pvNode && score < beta) KeepLine(ply, m);
         if (score >= beta) {
           if (killers_[ply][0] != m) {
             killers_[ply][1] = killers_[ply][0];
@@ -292,6 +301,10 @@ Result Searcher::Think(const uint8_t *cells, int side, const Limits &limits,
   int depthDone = 0, bestScore = 0;
   int bestMove = Deepen(s, moves, n, limits.maxDepth, &bestScore, &depthDone);
   res.depth = depthDone;
+  if (rootPvLength_ > 0 && rootPv_[0] == bestMove) {
+    std::copy(rootPv_, rootPv_ + rootPvLength_, res.pv);
+    res.pvLength = rootPvLength_;
+  }
   return finish(bestMove, bestScore, "search");
 }
 
@@ -338,6 +351,11 @@ int Searcher::RootSearch(Colour s, int depth, int alpha, int beta, int *moves, i
     pos_.Undo(moves[i]);
     if (aborted_) break;
     scores[i] = score;
+    if (score > alpha && score < beta) {
+      KeepLine(0, moves[i]);
+      rootPvLength_ = std::min(pvLength_[0], PV_MOVES);
+      std::copy(pv_[0], pv_[0] + rootPvLength_, rootPv_);
+    }
     if (score > bestScore) {
       bestScore = score;
       *best = moves[i];

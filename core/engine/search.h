@@ -21,6 +21,8 @@ namespace engine {
 
 class MovePicker;
 constexpr int MAX_PLY = 128;
+// Moves of the principal variation a result keeps, at most.
+constexpr int PV_MOVES = 64;
 
 struct Limits {
   long long nodes = 0;  // 0: no node budget
@@ -36,6 +38,10 @@ struct Result {
   long long nodes = 0;  // every node visited, threat searches included
   double millis = 0;
   const char *reason = "";  // what decided the move
+  // The line the search expects from the move on, when the tree decided
+  // (reason "search"): the move first, then both sides' best replies.
+  int pv[PV_MOVES] = {};
+  int pvLength = 0;
 };
 
 class Searcher {
@@ -62,6 +68,9 @@ class Searcher {
   // order: every empty point within two of a stone, or, against an open
   // three, the points that meet it and the side's own fours.
   int Candidates(const uint8_t *cells, int side, int *moves);
+  // The static evaluation of cells for side to move, as the search's
+  // leaves see it.
+  int Evaluation(const uint8_t *cells, int side);
 
  private:
   struct ThreatEntry {
@@ -124,6 +133,13 @@ class Searcher {
   bool capHit_ = false;  // a capped threat search stopped at its cap
   const std::atomic<bool> *cancel_ = nullptr;
   std::chrono::steady_clock::time_point start_;
+  // Each ply's best line so far, from that ply on: a node copies its
+  // child's line behind a move that raised alpha inside the window.
+  void KeepLine(int ply, int move);
+  int pv_[MAX_PLY][MAX_PLY];
+  int pvLength_[MAX_PLY];
+  int rootPv_[PV_MOVES];
+  int rootPvLength_ = 0;
   int killers_[MAX_PLY][2];
   int history_[2][CELLS];
   int lastThreatMove_ = NO_CELL;

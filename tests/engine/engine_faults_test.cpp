@@ -162,6 +162,56 @@ TEST(EngineSearch, LeavesWithAWinByFoursInHandAreWon) {
   EXPECT_LT(r.score, -WIN_BOUND) << referee::Name(r.move) << " " << r.reason;
 }
 
+// The score of a search is the evaluation at the end of its principal
+// variation: every node on it was searched with the whole window, so its
+// score is exact and comes from one child, down to a leaf. A node that
+// takes a move's score from a null-window search (a bound, not a value)
+// without searching it again in full breaks the chain. Quiet middle games
+// at fixed depths, with no forced win for either side to end the line
+// early.
+TEST(EngineSearch, ScoreIsTheEvaluationAtTheEndOfThePrincipalVariation) {
+  const std::vector<std::vector<std::string>> boards = {
+      {"...............", "...............", "...............", "...............", "........XO.....",
+       ".......O..X....", ".......X.......", ".......XO......", "......O........", "......XOX......",
+       ".........O....."},
+      {"...............", "...............", "...............", "........OX.....", "...............",
+       "....O...XO.....", ".....X.OX.X....", ".....O.X..O....", "....X...OX.....", ".....O.........",
+       "........XO....."},
+      {"...............", "...............", "...............", "...............", "..........O....",
+       "..........X....", "......O........", ".......XO......", "....X.XO.......", "....OO..X......",
+       ".....X........."},
+      {"...............", "...............", "...............", "...............", "........XO.....",
+       "......XO..X....", "........O......", ".......X.XO....", ".....X..O..X...", "....O.O.X..O...",
+       ".........OX...."},
+  };
+  int checked = 0;
+  Searcher s(size_t(4) << 20);
+  for (size_t i = 0; i < boards.size(); ++i)
+    for (int depth = 3; depth <= 5; ++depth) {
+      referee::Board b = referee::Parse(boards[i]);
+      Limits lim;
+      lim.maxDepth = depth;
+      Result r = s.Think(b.data(), 1, lim);
+      SCOPED_TRACE("board " + std::to_string(i) + " depth " + std::to_string(depth));
+      ASSERT_STREQ(r.reason, "search");
+      if (std::abs(r.score) > WIN_BOUND) continue;
+      ASSERT_GE(r.pvLength, depth);
+      ASSERT_EQ(r.pv[0], r.move);
+      int side = 1;
+      std::string line;
+      for (int k = 0; k < r.pvLength; ++k) {
+        ASSERT_EQ(b[r.pv[k]], 0) << line;
+        b[r.pv[k]] = static_cast<uint8_t>(side);
+        side = 3 - side;
+        line += referee::Name(r.pv[k]) + " ";
+      }
+      int leaf = s.Evaluation(b.data(), side);
+      EXPECT_EQ(r.score, side == 1 ? leaf : -leaf) << line;
+      ++checked;
+    }
+  EXPECT_GE(checked, 9);
+}
+
 // Level 2 of the game draws its tie-break order from the clock's second.
 // Asked once on the board and once on the board turned half round (which
 // turns the order round too), between two draws that agree, it answers for
