@@ -13,6 +13,7 @@
 
 NetGameView netGameView;
 int netGamePort = GAME_PORT;
+unsigned undoAnswerMillis = 15000;
 char relayAddress[200] = "";
 unsigned long hostSearchTarget = INADDR_BROADCAST;
 
@@ -31,6 +32,13 @@ bool awaitingEcho = false;
 // the next one at once, but never a network game: only the Start command
 // does that, so a packet that comes in after Stop cannot undo it.
 bool applyingPacket = false;
+
+// The opponent's take-back request waits for this machine's answer; it
+// holds for the position it was made in only.
+bool undoQuestion = false;
+int undoQuestionAt = 0;
+// This machine has asked to take back the move that made this many moves.
+int undoAskedAt = -1;
 
 // The message panel shows one text at a time, from a message posted to the
 // main window; the text must outlive this call.
@@ -233,6 +241,42 @@ bool Join(int type, const char *format) { return ConnectTo(hostAddress, type, fo
 // in the position given.
 bool Playable(const BYTE *cells, int x, int y) { return OnBoard(x, y) && cells[CellIndex(x, y)] == 0; }
 
+void SendUndo() {
+  NetPacket packet{};
+  packet.type = PKT_UNDO;
+  client->SendPacket(&packet);
+  awaitingEcho = true;
+}
+
+// The refusal goes to everyone as a text, so the asker (and the watchers)
+// learn of it on the existing wire.
+void RefuseUndo(const char *why) {
+  NetPacket packet;
+  MakeTextPacket(&packet, PKT_TEXT, why);
+  client->SendPacket(&packet);
+}
+
+// Any change of the position ends a request: it was made for the move that
+// was last.
+void ForgetUndoRequests() {
+  if (undoQuestion) KillTimer(mainWindow, TIMER_UNDO_ANSWER);
+  undoQuestion = false;
+  undoAskedAt = -1;
+}
+
+// The opponent asks; only the player to move can be asked, about the
+// position it has.
+void OnUndoRequest(const NetPacket *packet) {
+  if (!IsPlayer() || !netConnected || !myTurn) return;  // a watcher, or the asker's own copy
+  if (packet->x != game.historyLen || game.historyLen == 0 || undoQuestion) return;
+  undoQuestion = true;
+  undoQuestionAt = game.historyLen;
+  SetTimer(mainWindow, TIMER_UNDO_ANSWER, undoAnswerMillis, nullptr);
+  ShowText("对方请求悔棋，同意吗？\r\n按 Y 同意，按 N 不同意。");
+  // The panel took the keys for its input box; the answer is a key on the board.
+  SetFocus(mainWindow);
+}
+
 void SendGameOver() {
   NetPacket packet{};
   packet.type = PKT_GAME_OVER;
@@ -251,6 +295,7 @@ void EndAndStartAgain() {
 
 void PlaceReceivedStone(int x, int y) {
   if (!game.Place(x, y)) return;
+  ForgetUndoRequests();
   myTurn = myTurn ? 0 : 1;
   if (netGameView.placed) netGameView.placed(x, y);
   if (game.Judge() != RESULT_NONE) EndAndStartAgain();
@@ -287,6 +332,7 @@ bool HasTextEnd(const NetPacket *packet) {
 
 void NetworkStartGame() {
   awaitingEcho = false;
+  ForgetUndoRequests();
   if (!netConnected && gameMode == MODE_NETWORK && !applyingPacket) {
     bool started = false;
     switch (netRole) {
@@ -301,6 +347,8 @@ void NetworkStartGame() {
 
 void NetworkSendMove(int x, int y) {
   if (!myTurn || !IsPlayer() || awaitingEcho || !netConnected) return;
+  // Playing on answers a take-back request with no.
+  if (undoQuestion) NetworkAnswerUndo(false);
   NetPacket packet{};
   packet.type = PKT_MOVE;
   packet.x = x;
@@ -311,11 +359,38 @@ void NetworkSendMove(int x, int y) {
 }
 
 void NetworkSendUndo() {
-  if (!myTurn || !IsPlayer() || awaitingEcho || !netConnected) return;
+  if (!IsPlayer() || awaitingEcho || !netConnected || game.historyLen == 0) return;
+  if (myTurn) {
+    ShowText("只能在对方走棋时收回自己刚下的一步。");
+    return;
+  }
+  if (undoAskedAt == game.historyLen) return;  // asked already; the answer comes
+  undoAskedAt = game.historyLen;
   NetPacket packet{};
-  packet.type = PKT_UNDO;
+  packet.type = PKT_UNDO_REQUEST;
+  packet.x = game.historyLen;
   client->SendPacket(&packet);
-  awaitingEcho = true;
+  ShowText("已请求悔棋，等待对方同意…");
+}
+
+bool NetworkAnswerUndo(bool yes) {
+  if (!undoQuestion) return false;
+  bool current = undoQuestionAt == game.historyLen && myTurn && netConnected && !awaitingEcho;
+  KillTimer(mainWindow, TIMER_UNDO_ANSWER);
+  undoQuestion = false;
+  if (!current) return true;
+  if (yes)
+    SendUndo();
+  else
+    RefuseUndo("悔棋请求未被同意。");
+  return true;
+}
+
+void OnUndoAnswerTimer() {
+  KillTimer(mainWindow, TIMER_UNDO_ANSWER);
+  if (!undoQuestion) return;
+  undoQuestion = false;
+  if (undoQuestionAt == game.historyLen && myTurn && netConnected) RefuseUndo("悔棋请求未被同意（超时）。");
 }
 
 void LeaveNetworkGame() {
@@ -339,6 +414,7 @@ void LeaveNetworkGame() {
   ownHelloPending = false;
   netConnected = 0;
   awaitingEcho = false;
+  ForgetUndoRequests();
 }
 
 void OnNetPacket(NetPacket *packet, int length) {
@@ -363,6 +439,7 @@ void ApplyNetPacket(const NetPacket *packet, int) {
       awaitingEcho = false;
       Point removed = game.TakeBack();
       if (removed.x < 0) break;
+      ForgetUndoRequests();
       myTurn = myTurn ? 0 : 1;
       if (netGameView.takenBack) netGameView.takenBack(removed.x, removed.y);
       break;
@@ -370,6 +447,7 @@ void ApplyNetPacket(const NetPacket *packet, int) {
     case PKT_TEXT:
       if (HasTextEnd(packet)) ShowReceivedText(packet->data);
       break;
+    case PKT_UNDO_REQUEST: OnUndoRequest(packet); break;
     case PKT_LINK_UP:
       if (!connecting) break;
       connecting = false;
@@ -387,6 +465,7 @@ void ApplyNetPacket(const NetPacket *packet, int) {
         SendMessage(mainWindow, WM_PANEL_SHOW, reinterpret_cast<WPARAM>(packet->data), 0);
       netConnected = 0;
       awaitingEcho = false;
+      ForgetUndoRequests();
       InvalidateRect(mainWindow, nullptr, FALSE);
       break;
     default: break;

@@ -48,9 +48,16 @@ void ShowHostSearchResult();
 void NetworkStartGame();
 // A press on the board: the player whose turn it is asks for (x, y).
 void NetworkSendMove(int x, int y);
-// A take-back: the player whose turn it is asks to take back the
-// opponent's last move.
+// A take-back: a player may take back only its own last move, while the
+// opponent is to move, and only if the opponent agrees; this asks.
 void NetworkSendUndo();
+// The opponent's answer to a take-back request, Y or N on the board; false
+// when no request waits for one. Yes sends the take-back, no tells everyone.
+bool NetworkAnswerUndo(bool yes);
+// TIMER_UNDO_ANSWER: an unanswered request counts as refused.
+void OnUndoAnswerTimer();
+// How long a take-back request waits for its answer. Tests shorten it.
+extern unsigned undoAnswerMillis;
 
 // Leaves the running network game: sends the leave notice and stops the
 // endpoints. Only in network mode while connected.

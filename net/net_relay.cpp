@@ -777,7 +777,8 @@ bool NetComm::RelayFrom(ListNode *node, NetPacket *packet) {
   int type = packet->type;
   // Only those who have said who they are may talk, and no faster than a
   // person types.
-  if (type == PKT_TEXT && ((limits.textsNeedHello && !node->admitted) || !TakeTextToken(node))) return false;
+  bool talk = type == PKT_TEXT || type == PKT_UNDO_REQUEST;
+  if (talk && ((limits.textsNeedHello && !node->admitted) || !TakeTextToken(node))) return false;
   if (type == PKT_TEXT && !IsPlayer(node) && !TakeWatcherToken(room)) return false;
   bool wasAdmitted = node->admitted != 0;
   if (type == PKT_HOST_HELLO && !wasAdmitted && limits.hostSeatKept &&

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "core/rules.h"
 #include "platform.h"
 
 constexpr int GAME_PORT = 8899;
@@ -13,7 +14,7 @@ constexpr int NET_PACKET_SIZE = 512;
 constexpr int PACKET_DATA_SIZE = 500;
 // Text in data is NUL-terminated, so at most this many bytes come before it.
 constexpr int PACKET_TEXT_MAX = PACKET_DATA_SIZE - 1;
-constexpr int NET_BOARD_SIZE = 15;
+constexpr int NET_BOARD_SIZE = BOARD_SIZE;
 
 enum PacketType {
   PKT_MOVE = 0,           // x, y: the point; data: the sender's board, ignored
@@ -29,11 +30,17 @@ enum PacketType {
   // data before its hello. A relay that knows nothing of rooms ignores it
   // as it ignores every type it does not know.
   PKT_JOIN_ROOM = 9,
+  // A player asks the opponent to agree to take back the asker's own last
+  // move; x: the number of moves the asker's board holds. The relay passes
+  // it on only from the player who made the last move; the opponent agrees
+  // by sending PKT_UNDO. A relay that does not know it drops it.
+  PKT_UNDO_REQUEST = 10,
   // Made by a client's reader for its own handler, like PKT_LINK_LOST, and
   // never taken from the wire: a link begun with BeginConnect is up, or
-  // could not be made (x: the NetFailure).
-  PKT_LINK_UP = 10,
-  PKT_CONNECT_FAILED = 11,
+  // could not be made (x: the NetFailure). Numbered apart from the wire's
+  // types, which go on from 10.
+  PKT_LINK_UP = 100,
+  PKT_CONNECT_FAILED = 101,
 };
 
 // A room name: 1..ROOM_NAME_MAX bytes, none of them a blank, a control

@@ -118,6 +118,16 @@ AdmitDecision AdmitPacket(RelayState *state, NetPacket *packet, SOCKET connectio
 
     case PKT_TEXT: return Decide(ADMIT_FORWARD);
 
+    case PKT_UNDO_REQUEST:
+      // Only the player who made the last move may ask to take it back, and
+      // only while the take-back could still be made.
+      if (state->ended || state->moveCount == 0 || IsPlayerToMove(state, connection))
+        return Decide(ADMIT_DROP);
+      if (connection == NO_CONNECTION ||
+          (connection != state->hostSocket && connection != state->guestSocket))
+        return Decide(ADMIT_DROP);
+      return Decide(ADMIT_FORWARD);
+
     case PKT_GAME_OVER:
       // Only the host's client ends games, and only one that has ended: from
       // anyone else, or early, it would wipe the history that later joiners

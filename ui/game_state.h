@@ -26,6 +26,7 @@ enum {
   TIMER_TICKER = 4,
   TIMER_SCROLL = 5,
   TIMER_HOST_SEARCH = 6,  // looking for games on the local network
+  TIMER_UNDO_ANSWER = 7,  // the opponent's take-back request waits for Y or N
 };
 constexpr UINT HOVER_PERIOD = 100;
 constexpr UINT PANEL_PERIOD = 10000;

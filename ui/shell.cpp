@@ -150,6 +150,7 @@ void OnTimer(HWND window, WPARAM id) {
       OnHostSearchTimer();
       RefreshAddressHint();  // a host found fills the box
       break;
+    case TIMER_UNDO_ANSWER: OnUndoAnswerTimer(); break;
     case TIMER_SCROLL: {
       if (++helpScroll > HELP_SCROLL_MAX) helpScroll = 0;
       InvalidateRect(window, &HELP_VIEW, FALSE);
@@ -187,6 +188,10 @@ void OnShortcutKey(HWND window, WPARAM key) {
       break;
     case 'Z':  // Ctrl+Z: the right button's take-back
       if (screen == SCREEN_BOARD && control && !shift) RequestUndo();
+      break;
+    case 'Y':  // the answer to the opponent's take-back request
+    case 'N':
+      if (screen == SCREEN_BOARD && !control) NetworkAnswerUndo(key == 'Y');
       break;
     case VK_UP: ScrollHelp(window, -HELP_LINE_ROWS); break;
     case VK_DOWN: ScrollHelp(window, HELP_LINE_ROWS); break;

@@ -753,6 +753,34 @@ TEST_F(RelayTest, AChatFloodCutsNoPlayerAndFreesNoSeat) {
   EXPECT_EQ(before.guestSocket, after.guestSocket);
 }
 
+// A request to take a move back is a player's word like a text: a flood of
+// them reaches the opponent at a typist's rate. The text that follows the
+// flood goes out once the rate allows, after every request before it.
+TEST_F(RelayTest, TakeBackRequestsGoOutNoFasterThanTexts) {
+  RawPeer host, guest;
+  Join(host, PKT_HOST_HELLO, HOST_TEXT);
+  Join(guest, PKT_GUEST_HELLO, GUEST_TEXT);
+  ExpectText(host, GUEST_TEXT);
+  ASSERT_TRUE(host.Send(PKT_MOVE, "", 7, 7));
+  ExpectMove(guest, PKT_MOVE, 7, 7);
+  DWORD start = GetTickCount();
+  for (int i = 0; i < 2000; i++) ASSERT_TRUE(host.Send(PKT_UNDO_REQUEST, "", 1, 0));
+  int requests = 0;
+  bool marked = false;
+  for (int tries = 0; tries < 40 && !marked; tries++) {
+    ASSERT_TRUE(host.Send(PKT_TEXT, "after the flood"));
+    NetPacket packet;
+    while (!marked && guest.Receive(&packet, static_cast<int>(TEXT_REFILL_MS))) {
+      if (packet.type == PKT_UNDO_REQUEST) requests++;
+      marked = packet.type == PKT_TEXT && std::strcmp(packet.data, "after the flood") == 0;
+    }
+  }
+  ASSERT_TRUE(marked);
+  DWORD elapsed = GetTickCount() - start;
+  EXPECT_GE(requests, 1);
+  EXPECT_LE(requests, TEXT_BURST + static_cast<int>(elapsed / TEXT_REFILL_MS) + 1) << elapsed << " ms";
+}
+
 // Descriptors this process has open, or -1 where that cannot be told.
 int OpenDescriptors() {
   DIR *dir = opendir("/proc/self/fd");

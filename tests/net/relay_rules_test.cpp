@@ -193,6 +193,7 @@ TEST_F(RelayRulesTest, AnEndedGameTakesNothingUntilTheHostStartsTheNext) {
       {"the winner's move", HOST, PKT_MOVE, 8, 8},
       {"the loser takes back the five", GUEST, PKT_UNDO, 0, 0},
       {"the winner takes back", HOST, PKT_UNDO, 0, 0},
+      {"the winner asks to take back the five", HOST, PKT_UNDO_REQUEST, 9, 0},
       {"game over from the guest", GUEST, PKT_GAME_OVER, 0, 0},
       {"game over from a watcher", WATCHER, PKT_GAME_OVER, 0, 0},
   };
@@ -290,6 +291,28 @@ TEST_F(RelayRulesTest, AnEndedConnectionFreesItsSlot) {
   EXPECT_EQ(HOST, state.hostSocket);
   ReleaseRelaySlot(&state, HOST);
   EXPECT_EQ(NO_CONNECTION, state.hostSocket);
+}
+
+// A take-back request goes out only from the player who made the last move,
+// and changes nothing: the opponent agrees with a take-back of its own.
+TEST_F(RelayRulesTest, OnlyTheLastMoverMayAskToTakeItBack) {
+  const SOCKET N = NO_CONNECTION;
+  const Step steps[] = {
+      {"host hello", HOST, PKT_HOST_HELLO, 0, 0, ADMIT_FORWARD, false, 0, HOST, N},
+      {"guest hello", GUEST, PKT_GUEST_HELLO, 0, 0, ADMIT_FORWARD, true, 0, HOST, GUEST},
+      {"watcher hello", WATCHER, PKT_WATCHER_HELLO, 0, 0, ADMIT_FORWARD, true, 0, HOST, GUEST},
+      {"no move to take back", HOST, PKT_UNDO_REQUEST, 0, 0, ADMIT_DROP, false, 0, HOST, GUEST},
+      {"host moves", HOST, PKT_MOVE, 7, 7, ADMIT_FORWARD, false, 1, HOST, GUEST},
+      {"host asks for its own move", HOST, PKT_UNDO_REQUEST, 1, 0, ADMIT_FORWARD, false, 1, HOST, GUEST},
+      {"the guest made no move to ask for", GUEST, PKT_UNDO_REQUEST, 1, 0, ADMIT_DROP, false, 1, HOST, GUEST},
+      {"a watcher cannot ask", WATCHER, PKT_UNDO_REQUEST, 1, 0, ADMIT_DROP, false, 1, HOST, GUEST},
+      {"a stranger cannot ask", STRANGER, PKT_UNDO_REQUEST, 1, 0, ADMIT_DROP, false, 1, HOST, GUEST},
+      {"guest moves", GUEST, PKT_MOVE, 8, 8, ADMIT_FORWARD, false, 2, HOST, GUEST},
+      {"now the host cannot ask", HOST, PKT_UNDO_REQUEST, 2, 0, ADMIT_DROP, false, 2, HOST, GUEST},
+      {"the guest asks for its move", GUEST, PKT_UNDO_REQUEST, 2, 0, ADMIT_FORWARD, false, 2, HOST, GUEST},
+      {"the host agrees", HOST, PKT_UNDO, 0, 0, ADMIT_FORWARD, false, 1, HOST, GUEST},
+  };
+  Run(steps, sizeof steps / sizeof steps[0]);
 }
 
 }  // namespace

@@ -91,6 +91,23 @@ class Peer {
     }
   }
   const std::vector<std::string> &PanelTexts() const { return panel_; }
+  // The texts shown up to the first that contains the fragment, that one
+  // included; empty when it does not come.
+  std::vector<std::string> PanelUntil(const std::string &fragment) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    for (;;) {
+      for (auto it = panel_.begin(); it != panel_.end(); ++it)
+        if (it->find(fragment) != std::string::npos) {
+          std::vector<std::string> seen(panel_.begin(), it + 1);
+          panel_.erase(panel_.begin(), it + 1);
+          return seen;
+        }
+      auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return {};
+      ReadLine(static_cast<int>(left.count()));
+    }
+  }
   // What a search has made of the address, whether it still runs, and how
   // many LAN queries this machine's hosting game has answered.
   bool Lan(std::string *address, int *searching, int *answered) {
@@ -293,15 +310,22 @@ TEST_F(NetGameTest, WatcherJoinsLateAndTakeBacksReachEveryMachine) {
   EXPECT_EQ(w.board, host.GetState().board);
   EXPECT_TRUE(host.WaitPanel("观战者连接成功,观战者机器名称是 "));
 
-  // The host cannot take back its own move while the guest is to move.
-  host.Send("undo");
-  // A watcher's presses and take-backs send nothing either.
+  // A watcher's presses and take-backs send nothing.
   watcher.Send("click 0 0");
   watcher.Send("undo");
-  // The guest takes back the host's last stone on every machine.
+  // The guest, to move, cannot take back the host's stone.
   guest.Send("undo");
+  EXPECT_TRUE(guest.WaitPanel("只能在对方走棋时收回自己刚下的一步。"));
+  // The host asks to take back its own last stone, the guest agrees, and
+  // every machine takes it back; the watcher is never asked.
+  host.Send("undo");
+  EXPECT_TRUE(host.WaitPanel("已请求悔棋，等待对方同意…"));
+  EXPECT_TRUE(guest.WaitPanel("对方请求悔棋，同意吗？"));
+  guest.Send("yes");
   for (Peer *p : {&host, &guest, &watcher})
     ASSERT_TRUE(p->WaitState([](const State &s) { return s.historyLen == 6 && s.At(7, 9) == 0; }));
+  for (const std::string &text : watcher.PanelTexts())
+    EXPECT_EQ(text.find("对方请求悔棋"), std::string::npos);
   EXPECT_EQ(host.GetState().myTurn, 1);
   EXPECT_EQ(guest.GetState().myTurn, 0);
   EXPECT_EQ(watcher.GetState().At(0, 0), 0);
@@ -460,6 +484,14 @@ void SendRaw(RawPeer &raw, int type, int x, int y) {
   ASSERT_TRUE(raw.SendBytes(wire, NET_PACKET_SIZE));
 }
 
+void SendRawText(RawPeer &raw, const char *text) {
+  NetPacket p;
+  MakeTextPacket(&p, PKT_TEXT, text);
+  BYTE wire[NET_PACKET_SIZE];
+  EncodePacket(&p, wire);
+  ASSERT_TRUE(raw.SendBytes(wire, NET_PACKET_SIZE));
+}
+
 // What a machine sends up to the marker text that follows the presses.
 std::vector<NetPacket> SentUpTo(RawPeer &raw, const char *marker) {
   std::vector<NetPacket> got;
@@ -504,20 +536,40 @@ TEST_F(NetGameTest, EachMachineKeepsItsOwnTurnAgainstARelayThatForwardsAll) {
   EXPECT_EQ(sent[0].x, 3);
   EXPECT_EQ(sent[0].y, 3);
 
-  // Once its move is back the guest may not take it back itself.
+  // Once its move is back the guest may only ask to take it back, once.
   ASSERT_NO_FATAL_FAILURE(SendRaw(toGuest, PKT_MOVE, 3, 3));
   ASSERT_TRUE(guest.WaitState([](const State &s) { return s.historyLen == 2 && s.myTurn == 0; }));
   guest.Send("undo");
+  guest.Send("undo");
   guest.Send("click 5 5");
   guest.Send("text g2");
-  EXPECT_TRUE(SentUpTo(toGuest, "g2").empty());
+  sent = SentUpTo(toGuest, "g2");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].type, PKT_UNDO_REQUEST);
+  EXPECT_EQ(sent[0].x, 2);
+  // Its own request coming back asks it nothing.
+  ASSERT_NO_FATAL_FAILURE(SendRaw(toGuest, PKT_UNDO_REQUEST, 2, 0));
 
-  // The host's next move gives the guest the turn, and a take-back with it.
+  // The host's next move gives the guest the turn: its take-back asks
+  // nothing, since the last stone is not its own.
   ASSERT_NO_FATAL_FAILURE(SendRaw(toGuest, PKT_MOVE, 6, 6));
   ASSERT_TRUE(guest.WaitState([](const State &s) { return s.historyLen == 3 && s.myTurn == 1; }));
   guest.Send("undo");
   guest.Send("text g3");
-  sent = SentUpTo(toGuest, "g3");
+  EXPECT_TRUE(SentUpTo(toGuest, "g3").empty());
+  // A request made about another position is no question: yes sends
+  // nothing. One about this position is, and yes sends the take-back.
+  ASSERT_NO_FATAL_FAILURE(SendRaw(toGuest, PKT_UNDO_REQUEST, 2, 0));
+  ASSERT_NO_FATAL_FAILURE(SendRawText(toGuest, "behind the stale request"));
+  ASSERT_TRUE(guest.WaitPanel("behind the stale request"));
+  guest.Send("yes");
+  guest.Send("text g4");
+  EXPECT_TRUE(SentUpTo(toGuest, "g4").empty());
+  ASSERT_NO_FATAL_FAILURE(SendRaw(toGuest, PKT_UNDO_REQUEST, 3, 0));
+  EXPECT_TRUE(guest.WaitPanel("对方请求悔棋，同意吗？"));
+  guest.Send("yes");
+  guest.Send("text g5");
+  sent = SentUpTo(toGuest, "g5");
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].type, PKT_UNDO);
   closesocket(listener);
@@ -703,6 +755,64 @@ TEST_F(NetGameTest, TwoGamesPlayThroughOneRelayInTheirOwnRooms) {
   hostOne.Send("start");  // the host leaves; its game's others hear it
   EXPECT_TRUE(guestOne.WaitPanel("服务器离开，服务器名称是: " + HostName()));
   ASSERT_NO_FATAL_FAILURE(Play(hostTwo, {&hostTwo, &guestTwo}, 5, 5, 1));
+}
+
+// A take-back by consent, two machines through a relay without a game of
+// its own: only the player who made the last move may ask; the opponent
+// agrees with Y, refuses with N or by letting the question run out, and
+// everyone is told of a refusal.
+TEST_F(NetGameTest, ATakeBackNeedsTheOpponentsConsent) {
+  NetComm server(nullptr);
+  RelayLimits limits = GameRelayLimits();
+  limits.rooms = true;
+  server.SetRelayLimits(limits);
+  ASSERT_TRUE(server.Listen(0));
+  std::string at = "127.0.0.1:" + std::to_string(server.ListeningPort()) + "/take-back";
+  Peer host("host", 1), guest("guest", 1);
+  host.Send("relay " + at);
+  guest.Send("address " + at);
+  host.Send("answerms 300");
+  ASSERT_TRUE(host.Ready());
+  host.Send("start");
+  ASSERT_TRUE(host.WaitState([](const State &st) { return st.connected == 1; }));
+  JoinAsGuest(guest);
+  ASSERT_NO_FATAL_FAILURE(Play(host, {&host, &guest}, 7, 7, 1));
+  ASSERT_NO_FATAL_FAILURE(Play(guest, {&host, &guest}, 8, 8, 2));
+
+  // The host is to move: the last stone is not its own, and nobody is asked.
+  host.Send("undo");
+  EXPECT_TRUE(host.WaitPanel("只能在对方走棋时收回自己刚下的一步。"));
+  host.Send("text after the host's try");
+  for (const std::string &text : guest.PanelUntil("after the host's try"))
+    EXPECT_EQ(text.find("对方请求悔棋"), std::string::npos) << text;
+
+  // N: the stone stays, and both are told.
+  guest.Send("undo");
+  EXPECT_TRUE(guest.WaitPanel("已请求悔棋，等待对方同意…"));
+  ASSERT_TRUE(host.WaitPanel("对方请求悔棋，同意吗？"));
+  host.Send("no");
+  for (Peer *p : {&host, &guest}) EXPECT_TRUE(p->WaitPanel("悔棋请求未被同意。"));
+  EXPECT_EQ(guest.GetState().historyLen, 2);
+
+  // No answer: the question runs out as a refusal.
+  ASSERT_NO_FATAL_FAILURE(Play(host, {&host, &guest}, 6, 6, 1));
+  ASSERT_NO_FATAL_FAILURE(Play(guest, {&host, &guest}, 9, 9, 2));
+  guest.Send("undo");
+  ASSERT_TRUE(host.WaitPanel("对方请求悔棋，同意吗？"));
+  for (Peer *p : {&host, &guest}) EXPECT_TRUE(p->WaitPanel("悔棋请求未被同意（超时）。"));
+  EXPECT_EQ(host.GetState().historyLen, 4);
+
+  // Y: the guest's stone goes on both machines, and the guest moves again.
+  ASSERT_NO_FATAL_FAILURE(Play(host, {&host, &guest}, 5, 5, 1));
+  ASSERT_NO_FATAL_FAILURE(Play(guest, {&host, &guest}, 10, 10, 2));
+  guest.Send("undo");
+  ASSERT_TRUE(host.WaitPanel("对方请求悔棋，同意吗？"));
+  host.Send("yes");
+  for (Peer *p : {&host, &guest})
+    ASSERT_TRUE(p->WaitState([](const State &s) { return s.historyLen == 5 && s.At(10, 10) == 0; }));
+  EXPECT_EQ(guest.GetState().myTurn, 1);
+  EXPECT_EQ(host.GetState().myTurn, 0);
+  ASSERT_NO_FATAL_FAILURE(Play(guest, {&host, &guest}, 11, 11, 2));
 }
 
 // Where `ip` lives, or empty.

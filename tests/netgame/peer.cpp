@@ -4,7 +4,8 @@
 // of these processes over loopback through their standard input:
 //
 //   role host|guest|watcher   address NAME   relay ADDRESS   port N
-//   start   click X Y   undo   leave   text LINE   state   seats   quit
+//   start   click X Y   undo   yes   no   leave   text LINE   state   seats   quit
+//   answerms N  (how long a take-back request waits for yes or no)
 //   panelms N   (each text then keeps the UI thread N ms, as the game's
 //               sliding panel does)
 //   search      (looks for hosts on the LAN, as choosing the guest role does)
@@ -74,6 +75,10 @@ void RunCommand(const std::string &line) {
     if (!gameOver && game.Playable(x, y)) NetworkSendMove(x, y);
   } else if (word == "undo") {
     if (historyLen > 0) NetworkSendUndo();
+  } else if (word == "yes" || word == "no") {
+    NetworkAnswerUndo(word == "yes");
+  } else if (word == "answerms") {
+    undoAnswerMillis = static_cast<unsigned>(std::stoul(rest));
   } else if (word == "leave") {
     if (netConnected) LeaveNetworkGame();
   } else if (word == "text") {
@@ -111,6 +116,10 @@ LRESULT CALLBACK PeerWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
   }
   if (message == WM_TIMER && wParam == TIMER_HOST_SEARCH) {
     OnHostSearchTimer();
+    return 0;
+  }
+  if (message == WM_TIMER && wParam == TIMER_UNDO_ANSWER) {
+    OnUndoAnswerTimer();
     return 0;
   }
   if (message == WM_PEER_COMMAND) {
