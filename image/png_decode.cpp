@@ -56,6 +56,34 @@ struct DecodeJob {
 
 unsigned long DibStride(unsigned long width) { return ((3 * width + 3) / 4) * 4; }
 
+// Each thread keeps the largest DIB block it has needed for its next
+// picture: memory written for the first time costs a page fault for every
+// few kilobytes, which at start-up cost more than the decoding. Its own
+// pages, not the heap's, so that it is not handed out again in pieces.
+class KeptBlock {
+ public:
+  ~KeptBlock() { Release(); }
+  BYTE *Get(size_t bytes) {
+    if (bytes > size_) {
+      Release();
+      block_ = static_cast<BYTE *>(VirtualAlloc(nullptr, bytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+      size_ = block_ ? bytes : 0;
+    }
+    return block_;
+  }
+
+ private:
+  void Release() {
+    if (block_) VirtualFree(block_, 0, MEM_RELEASE);
+    block_ = nullptr;
+    size_ = 0;
+  }
+  BYTE *block_ = nullptr;
+  size_t size_ = 0;
+};
+
+thread_local KeptBlock keptDib;
+
 // The protected block: everything from the signature on that libpng may
 // interrupt with an error.
 void ReadPicture(DecodeJob *job) {
@@ -103,8 +131,7 @@ void ReadPicture(DecodeJob *job) {
     // no background) a 32-bit one, whose fourth byte GDI ignores.
     stride = channels == 3 ? DibStride(width) : rowBytes;
     if (height != 0 && stride > (SIZE_MAX - sizeof(BITMAPINFOHEADER)) / height) job->noBlock = true;
-    BYTE *block =
-        job->noBlock ? nullptr : static_cast<BYTE *>(std::malloc(sizeof(BITMAPINFOHEADER) + stride * height));
+    BYTE *block = job->noBlock ? nullptr : keptDib.Get(sizeof(BITMAPINFOHEADER) + stride * height);
     if (!block) {
       job->noBlock = true;
       png_error(png, "Visual PNG: out of memory");
@@ -182,12 +209,14 @@ bool CopyResourceToFile(const char *name, const char *path) {
   return written && closed;
 }
 
-// Frees what a failed decode had made for its caller.
+// Frees what a failed decode had made for its caller (a DIB block stays
+// the thread's).
 void DropOutput(DecodeJob *job) {
-  BYTE **made = job->dib ? job->dib : job->image;
-  if (*made) {
-    std::free(*made);
-    *made = nullptr;
+  if (job->dib) {
+    *job->dib = nullptr;
+  } else if (*job->image) {
+    std::free(*job->image);
+    *job->image = nullptr;
   }
 }
 

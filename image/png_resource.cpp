@@ -3,8 +3,6 @@
 // failure) and hand it to GDI. The decoder itself is png_decode.cpp.
 #include "image/png_resource.h"
 
-#include <cstdlib>
-
 int DrawPngQuietly(HDC target, const char *name) {
   BYTE *dib = nullptr;
   int width = 0, height = 0;
@@ -14,7 +12,6 @@ int DrawPngQuietly(HDC target, const char *name) {
     SetDIBitsToDevice(target, 0, 0, width, height, 0, 0, 0, height, dib + info->bmiHeader.biSize, info,
                       DIB_RGB_COLORS);
   }
-  std::free(dib);
   return result;
 }
 

@@ -24,10 +24,11 @@ int DrawPngQuietly(HDC target, const char *name);
 // The message box that DrawPngResource shows for that result, if any.
 void ReportPngFailure(const char *name, int result);
 
-// Decodes the resource straight into a new DIB block: a BITMAPINFOHEADER
-// and top-down rows, 24-bit BGR, or 32-bit BGRA for a picture that keeps
-// its alpha. PNG_DRAWN with *dib for the caller to free; PNG_NO_PICTURE
-// or PNG_NO_DIB (the block could not be allocated) with *dib null.
+// Decodes the resource straight into a DIB block: a BITMAPINFOHEADER and
+// top-down rows, 24-bit BGR, or 32-bit BGRA for a picture that keeps its
+// alpha. PNG_DRAWN with *dib the calling thread's block, valid until its
+// next decode and never freed by the caller; PNG_NO_PICTURE or PNG_NO_DIB
+// (the block could not be allocated) with *dib null.
 int PngLoadDib(const char *name, BYTE **dib, int *width, int *height);
 
 // Releases the previous image in *image, decodes the named resource with

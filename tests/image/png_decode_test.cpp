@@ -213,7 +213,6 @@ TEST_F(PngDecodeTest, TheDibThatStartUpDrawsHoldsTheDecodedImage) {
         EXPECT_EQ(bgr[1], rgb[1]) << x << "," << y;
         EXPECT_EQ(bgr[2], rgb[0]) << x << "," << y;
       }
-    std::free(dib);
   }
 }
 

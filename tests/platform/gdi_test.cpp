@@ -1,5 +1,8 @@
 // Drawing: the three raster operations bit for bit, DIBs, clip regions and
 // object ownership.
+#include <functional>
+#include <thread>
+
 #include "fixture.h"
 #include "layer.h"
 
@@ -115,6 +118,73 @@ TEST_F(Drawing, ClipRegionLimitsTransfersAndCanBeRemoved) {
   SelectClipRgn(target.dc, nullptr);
   BitBlt(target.dc, 0, 0, 10, 10, text.dc, 0, 0, SRCCOPY);
   EXPECT_TRUE(changed(0, 0));
+}
+
+TEST_F(Drawing, AClipOfManyRectanglesLimitsEveryKindOfDrawing) {
+  // The rounded panel's shape as a clip: fills, transfers and DIBs all
+  // stay out of its corners.
+  MemoryPicture target(40, 20, 0xFFFFFF), black(40, 20, 0x000000);
+  HRGN clip = CreateRoundRectRgn(0, 0, 40, 20, 12, 12);
+  EXPECT_EQ(SelectClipRgn(target.dc, clip), COMPLEXREGION);
+  DeleteObject(clip);
+  RECT box;
+  EXPECT_EQ(GetClipBox(target.dc, &box), COMPLEXREGION);
+  EXPECT_EQ(box.left | box.top, 0);
+  EXPECT_EQ(box.right, 40);
+  EXPECT_EQ(box.bottom, 20);
+  const uint8_t blue[3] = {255, 0, 0};
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = 1;
+  info.bmiHeader.biHeight = -1;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 24;
+  struct Draw {
+    const char *what;
+    std::function<void()> draw;
+    COLORREF colour;
+  } draws[] = {{"transfer", [&] { BitBlt(target.dc, 0, 0, 40, 20, black.dc, 0, 0, SRCCOPY); }, RGB(0, 0, 0)},
+               {"fill", [&] { Put(target.dc, 0, 0, RGB(9, 9, 9)), Put(target.dc, 20, 10, RGB(9, 9, 9)); },
+                RGB(9, 9, 9)},
+               {"dib",
+                [&] {
+                  SetDIBitsToDevice(target.dc, 0, 0, 1, 1, 0, 0, 0, 1, blue, &info, DIB_RGB_COLORS);
+                  SetDIBitsToDevice(target.dc, 20, 10, 1, 1, 0, 0, 0, 1, blue, &info, DIB_RGB_COLORS);
+                },
+                RGB(0, 0, 255)}};
+  for (const Draw &d : draws) {
+    SCOPED_TRACE(d.what);
+    d.draw();
+    SelectClipRgn(target.dc, nullptr);
+    EXPECT_EQ(GetPixel(target.dc, 0, 0), RGB(255, 255, 255)) << "a corner";
+    EXPECT_EQ(GetPixel(target.dc, 20, 10), d.colour) << "the middle";
+    Put(target.dc, 20, 10, RGB(255, 255, 255));
+    clip = CreateRoundRectRgn(0, 0, 40, 20, 12, 12);
+    SelectClipRgn(target.dc, clip);
+    DeleteObject(clip);
+  }
+}
+
+TEST_F(Drawing, AHandleDeletedOnAnotherThreadIsGoneOnThisOne) {
+  MemoryPicture target(2, 2, 0xFFFFFF);
+  HBRUSH brush = CreateSolidBrush(RGB(1, 2, 3));
+  RECT r{0, 0, 1, 1};
+  EXPECT_EQ(FillRect(target.dc, &r, brush), 1);
+  std::thread([brush] { EXPECT_TRUE(DeleteObject(brush)); }).join();
+  EXPECT_EQ(FillRect(target.dc, &r, brush), 0);
+  EXPECT_FALSE(DeleteObject(brush));
+}
+
+TEST_F(Drawing, VirtualMemoryIsZeroedAndReleasedOnce) {
+  for (SIZE_T size : {SIZE_T(100), SIZE_T(5) << 20}) {
+    auto *block =
+        static_cast<uint8_t *>(VirtualAlloc(nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(block[0] | block[size / 2] | block[size - 1], 0);
+    block[size - 1] = 1;
+    EXPECT_TRUE(VirtualFree(block, 0, MEM_RELEASE));
+    EXPECT_FALSE(VirtualFree(block, 0, MEM_RELEASE));
+  }
 }
 
 TEST_F(Drawing, OverlappingTransferWithinOneBitmap) {

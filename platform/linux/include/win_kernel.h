@@ -34,6 +34,15 @@ VOID WINAPI EnterCriticalSection(LPCRITICAL_SECTION section);
 VOID WINAPI LeaveCriticalSection(LPCRITICAL_SECTION section);
 VOID WINAPI DeleteCriticalSection(LPCRITICAL_SECTION section);
 
+// Memory of its own pages for a large buffer, zeroed; reserved and
+// committed at once, read and write, released whole.
+#define MEM_COMMIT 0x00001000u
+#define MEM_RESERVE 0x00002000u
+#define MEM_RELEASE 0x00008000u
+#define PAGE_READWRITE 0x04u
+LPVOID WINAPI VirtualAlloc(LPVOID address, SIZE_T size, DWORD type, DWORD protect);
+BOOL WINAPI VirtualFree(LPVOID address, SIZE_T size, DWORD type);
+
 // The program's texts are GBK, code page 936 (the ANSI code page of
 // Chinese (PRC) Windows, which CP_ACP names here too): a lead byte, 0x81 to
 // 0xFE, starts a two-byte character.

@@ -388,14 +388,14 @@ void Paint(HWND hwnd, Window *w, Edit *e) {
     Surface s;
     if (SurfaceOf(d, &s)) {
       RECT caret = MakeRect(std::min(x, client.right - 1), y, std::min(x, client.right - 1) + 1, y + height);
-      Region area = s.clip.Intersect(caret);
-      for (const RECT &c : area.Rects())
+      RECT drawn = s.EachPart(caret, [&](const RECT &c) {
         for (int py = c.top; py < c.bottom; py++)
           for (int px = c.left; px < c.right; px++) {
             uint32_t &p = s.pixels[size_t(py + s.originY) * s.stride + px + s.originX];
             p = ~p & 0xFFFFFF;
           }
-      MarkDrawn(s, area.Bounds());
+      });
+      MarkDrawn(s, drawn);
     }
   }
   EndPaint(hwnd, &ps);

@@ -3,6 +3,7 @@
 // bitwise operations on them: SRCCOPY d = s, SRCAND d = d & s, MERGEPAINT
 // d = d | ~s (the top byte always kept clear).
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <unordered_map>
 
@@ -18,11 +19,28 @@ std::unordered_map<const void *, GdiObject *> &Table() {
   return *table;
 }
 
+// Each thread remembers the handles it has looked up until any object is
+// deleted: a repaint's hundreds of transfers name a handful of contexts,
+// and taking the table's lock for each was a tenth of the repaint.
+std::atomic<unsigned> deletions{0};
+struct LookupCache {
+  unsigned deletions = 0;
+  const void *handle[16] = {};
+};
+thread_local LookupCache cache;
+
 GdiObject *LookupAny(const void *handle) {
   if (!handle) return nullptr;
+  unsigned now = deletions.load(std::memory_order_acquire);
+  if (cache.deletions != now) cache = LookupCache{now, {}};
+  const void *&slot = cache.handle[(reinterpret_cast<uintptr_t>(handle) >> 4) % 16];
+  // A handle is its object's address.
+  if (slot == handle) return static_cast<GdiObject *>(const_cast<void *>(handle));
   std::lock_guard<std::mutex> guard(tableLock);
   auto it = Table().find(handle);
-  return it == Table().end() ? nullptr : it->second;
+  if (it == Table().end()) return nullptr;
+  slot = handle;
+  return it->second;
 }
 
 Bitmap *StockBitmap() {
@@ -81,18 +99,23 @@ GdiObject *LookupObject(const void *handle, ObjType type) {
 void UnregisterObject(const void *handle) {
   std::lock_guard<std::mutex> guard(tableLock);
   Table().erase(handle);
+  deletions.fetch_add(1, std::memory_order_release);
 }
 
 bool SurfaceOf(Dc *dc, Surface *out) {
   *out = Surface();
   if (dc->kind == Dc::MEMORY) {
-    Bitmap *b = GetBitmap(dc->bitmap);
-    if (!b) b = StockBitmap();
+    Bitmap *b = dc->selected ? dc->selected : StockBitmap();
     out->pixels = b->pixels.get();
     out->stride = out->width = b->width;
     out->height = b->height;
-    out->clip = Region(MakeRect(0, 0, b->width, b->height));
-    if (dc->hasUserClip) out->clip = out->clip.Intersect(dc->userClip);
+    RECT all = MakeRect(0, 0, b->width, b->height);
+    if (!dc->hasUserClip)
+      out->clipBox = all;
+    else if (dc->userClip.Rects().size() <= 1)
+      out->clipBox = RectIntersect(all, dc->userClip.Bounds());
+    else
+      out->SetClip(dc->userClip.Intersect(all));
     return true;
   }
   if (dc->kind == Dc::SCREEN) return false;
@@ -108,7 +131,12 @@ bool SurfaceOf(Dc *dc, Surface *out) {
   out->originX = o.x;
   out->originY = o.y;
   out->top = top;
-  out->clip = dc->hasUserClip ? dc->systemClip.Intersect(dc->userClip) : dc->systemClip;
+  if (!dc->hasUserClip)
+    out->SetClip(dc->systemClip);
+  else if (dc->systemClip.Rects().size() <= 1 && dc->userClip.Rects().size() <= 1)
+    out->clipBox = RectIntersect(dc->systemClip.Bounds(), dc->userClip.Bounds());
+  else
+    out->SetClip(dc->systemClip.Intersect(dc->userClip));
   return true;
 }
 
@@ -138,13 +166,13 @@ void FillDeviceRect(Dc *dc, const RECT &r, COLORREF colour) {
   Surface s;
   if (!SurfaceOf(dc, &s)) return;
   uint32_t p = FromColorref(colour);
-  Region area = s.clip.Intersect(r);
-  for (const RECT &c : area.Rects())
+  RECT drawn = s.EachPart(r, [&](const RECT &c) {
     for (int y = c.top; y < c.bottom; y++) {
       uint32_t *row = s.pixels + size_t(y + s.originY) * s.stride + s.originX;
       std::fill(row + c.left, row + c.right, p);
     }
-  MarkDrawn(s, area.Bounds());
+  });
+  MarkDrawn(s, drawn);
 }
 
 HDC CreateWindowDc(HWND window, Dc::Kind kind, const Region &clip) {
@@ -171,7 +199,7 @@ HDC WINAPI CreateCompatibleDC(HDC dc) {
 BOOL WINAPI DeleteDC(HDC handle) {
   Dc *dc = GetDcObject(handle);
   if (!dc) return FALSE;
-  if (Bitmap *b = GetBitmap(dc->bitmap)) b->selectedIn = nullptr;
+  if (dc->selected) dc->selected->selectedIn = nullptr;
   UnregisterObject(handle);
   delete dc;
   return TRUE;
@@ -182,7 +210,7 @@ HBITMAP WINAPI CreateCompatibleBitmap(HDC dc, int width, int height) {
   // A zero size gives the 1 x 1 stock bitmap on Windows; a fresh 1 x 1 one
   // behaves the same for drawing.
   auto *b = new Bitmap(std::max(width, 1), std::max(height, 1));
-  if (!b->pixels) {
+  if (!b->pixels.get()) {
     delete b;
     return nullptr;
   }
@@ -205,11 +233,13 @@ HGDIOBJ WINAPI SelectObject(HDC handle, HGDIOBJ object) {
       if (dc->kind != Dc::MEMORY) return nullptr;
       if (b->selectedIn && b->selectedIn != handle) return nullptr;
       HGDIOBJ previous = dc->bitmap ? static_cast<HGDIOBJ>(dc->bitmap) : static_cast<HGDIOBJ>(StockBitmap());
-      if (Bitmap *old = GetBitmap(dc->bitmap)) old->selectedIn = nullptr;
+      if (dc->selected) dc->selected->selectedIn = nullptr;
       if (b->stock) {
         dc->bitmap = nullptr;
+        dc->selected = nullptr;
       } else {
         dc->bitmap = static_cast<HBITMAP>(object);
+        dc->selected = b;
         b->selectedIn = handle;
       }
       return previous;
@@ -292,8 +322,6 @@ BOOL WINAPI BitBlt(HDC dstHandle, int x, int y, int width, int height, HDC srcHa
   // The transfer may cut the source left/top; the offset between source and
   // destination stays fixed.
   const int dx = srcX - x + s.originX, dy = srcY - y + s.originY;  // src pixel = dst device + (dx, dy)
-  Region parts = d.clip.Intersect(area);
-  if (parts.Empty()) return TRUE;
 
   // Reading and writing the same pixels: take a copy of the source first.
   std::vector<uint32_t> copy;
@@ -301,7 +329,7 @@ BOOL WINAPI BitBlt(HDC dstHandle, int x, int y, int width, int height, HDC srcHa
   int srcStride = s.stride;
   int shiftX = 0, shiftY = 0;
   if (s.pixels == d.pixels) {
-    RECT b = parts.Bounds();
+    RECT b = d.EachPart(area, [](const RECT &) {});
     int cw = b.right - b.left, ch = b.bottom - b.top;
     copy.resize(size_t(cw) * ch);
     for (int row = 0; row < ch; row++)
@@ -313,7 +341,7 @@ BOOL WINAPI BitBlt(HDC dstHandle, int x, int y, int width, int height, HDC srcHa
     shiftY = -b.top - dy;
   }
 
-  for (const RECT &c : parts.Rects()) {
+  RECT drawn = d.EachPart(area, [&](const RECT &c) {
     int w = c.right - c.left;
     for (int row = c.top; row < c.bottom; row++) {
       uint32_t *out = d.pixels + size_t(row + d.originY) * d.stride + c.left + d.originX;
@@ -328,8 +356,8 @@ BOOL WINAPI BitBlt(HDC dstHandle, int x, int y, int width, int height, HDC srcHa
           break;
       }
     }
-  }
-  MarkDrawn(d, parts.Bounds());
+  });
+  MarkDrawn(d, drawn);
   return TRUE;
 }
 
@@ -372,8 +400,7 @@ int WINAPI SetDIBitsToDevice(HDC handle, int x, int y, DWORD width, DWORD height
   area.right -= std::max(0, srcX + int(width) - dibW);
   area.top += std::max(0, -firstRow);
   area.bottom -= std::max(0, firstRow + int(height) - dibH);
-  Region parts = s.clip.Intersect(area);
-  for (const RECT &c : parts.Rects()) {
+  RECT drawn = s.EachPart(area, [&](const RECT &c) {
     for (int row = c.top; row < c.bottom; row++) {
       int t = firstRow + (row - y);  // top-down row of the DIB
       int stored = topDown ? t : dibH - 1 - t;
@@ -387,8 +414,8 @@ int WINAPI SetDIBitsToDevice(HDC handle, int x, int y, DWORD width, DWORD height
       else
         CopyDibRow<4>(out, in, c.right - c.left);
     }
-  }
-  MarkDrawn(s, parts.Bounds());
+  });
+  MarkDrawn(s, drawn);
   return int(lines);
 }
 
@@ -466,19 +493,18 @@ int WINAPI SelectClipRgn(HDC handle, HRGN region) {
     dc->userClip = r->region;
   }
   Surface s;
-  if (!SurfaceOf(dc, &s)) return NULLREGION;
-  if (s.clip.Empty()) return NULLREGION;
-  return s.clip.Rects().size() == 1 ? SIMPLEREGION : COMPLEXREGION;
+  if (!SurfaceOf(dc, &s) || s.ClipEmpty()) return NULLREGION;
+  return s.clipComplex ? COMPLEXREGION : SIMPLEREGION;
 }
 
 int WINAPI GetClipBox(HDC handle, LPRECT rect) {
   Dc *dc = GetDcObject(handle);
   if (!dc || !rect) return ERROR;
   Surface s;
-  if (!SurfaceOf(dc, &s) || s.clip.Empty()) {
+  if (!SurfaceOf(dc, &s) || s.ClipEmpty()) {
     *rect = MakeRect(0, 0, 0, 0);
     return NULLREGION;
   }
-  *rect = s.clip.Bounds();
-  return s.clip.Rects().size() == 1 ? SIMPLEREGION : COMPLEXREGION;
+  *rect = s.clipBox;
+  return s.clipComplex ? COMPLEXREGION : SIMPLEREGION;
 }

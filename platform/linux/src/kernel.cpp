@@ -4,11 +4,14 @@
 #include "layer.h"
 
 #include <pthread.h>
+#include <sys/mman.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <mutex>
 #include <new>
+#include <unordered_map>
 
 namespace layer {
 
@@ -16,6 +19,41 @@ void Unsupported(const char *function, const char *what, unsigned long long valu
   std::fprintf(stderr, "platform layer: %s: unsupported %s 0x%llx\n", function, what, value);
   std::fflush(stderr);
   std::abort();
+}
+
+namespace {
+
+// Large blocks are whole 2 MiB pages where the system offers them: each
+// 4 KiB page touched for the first time is a fault, and at start-up the
+// pictures' fresh memory cost more processor time than decoding them.
+constexpr size_t HUGE_PAGE = size_t(2) << 20;
+
+size_t MappedSize(size_t bytes) { return (bytes + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1); }
+
+}  // namespace
+
+void *AllocateZeroed(size_t bytes) {
+  if (bytes < LARGE_BLOCK) return std::calloc(bytes ? bytes : 1, 1);
+  size_t size = MappedSize(bytes);
+  if (size < bytes || size + HUGE_PAGE < size) return nullptr;
+  // Mapped one page long and trimmed, so that the block starts on a page
+  // boundary and the system can back all of it with large pages.
+  void *raw = mmap(nullptr, size + HUGE_PAGE, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (raw == MAP_FAILED) return nullptr;
+  auto start = (reinterpret_cast<uintptr_t>(raw) + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
+  size_t head = start - reinterpret_cast<uintptr_t>(raw);
+  if (head) munmap(raw, head);
+  if (head < HUGE_PAGE) munmap(reinterpret_cast<char *>(start) + size, HUGE_PAGE - head);
+  madvise(reinterpret_cast<void *>(start), size, MADV_HUGEPAGE);
+  return reinterpret_cast<void *>(start);
+}
+
+void FreeZeroed(void *block, size_t bytes) {
+  if (!block) return;
+  if (bytes < LARGE_BLOCK)
+    std::free(block);
+  else
+    munmap(block, MappedSize(bytes));
 }
 
 }  // namespace layer
@@ -171,4 +209,41 @@ VOID WINAPI LeaveCriticalSection(LPCRITICAL_SECTION section) {
 }
 VOID WINAPI DeleteCriticalSection(LPCRITICAL_SECTION section) {
   pthread_mutex_destroy(reinterpret_cast<pthread_mutex_t *>(section->opaque));
+}
+
+namespace {
+
+std::mutex regionLock;
+std::unordered_map<void *, size_t> &Regions() {
+  static auto *regions = new std::unordered_map<void *, size_t>;
+  return *regions;
+}
+
+}  // namespace
+
+LPVOID WINAPI VirtualAlloc(LPVOID address, SIZE_T size, DWORD type, DWORD protect) {
+  if (address) LAYER_UNSUPPORTED("address", address);
+  if (type != (MEM_COMMIT | MEM_RESERVE)) LAYER_UNSUPPORTED("allocation type", type);
+  if (protect != PAGE_READWRITE) LAYER_UNSUPPORTED("protection", protect);
+  // Always mapped, never from the heap, so that VirtualFree knows it.
+  size_t bytes = std::max<size_t>(size, layer::LARGE_BLOCK);
+  void *block = layer::AllocateZeroed(bytes);
+  if (!block) return nullptr;
+  std::lock_guard<std::mutex> guard(regionLock);
+  Regions()[block] = bytes;
+  return block;
+}
+
+BOOL WINAPI VirtualFree(LPVOID address, SIZE_T size, DWORD type) {
+  if (type != MEM_RELEASE) LAYER_UNSUPPORTED("free type", type);
+  size_t bytes = 0;
+  {
+    std::lock_guard<std::mutex> guard(regionLock);
+    auto it = Regions().find(address);
+    if (size != 0 || it == Regions().end()) return FALSE;
+    bytes = it->second;
+    Regions().erase(it);
+  }
+  layer::FreeZeroed(address, bytes);
+  return TRUE;
 }

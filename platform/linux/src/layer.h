@@ -17,6 +17,7 @@
 // objects have their own small lock for the handle table only.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -54,6 +55,35 @@ namespace layer {
 [[noreturn]] void Unsupported(const char *function, const char *what, unsigned long long value);
 #define LAYER_UNSUPPORTED(what, value) ::layer::Unsupported(__func__, what, (unsigned long long)(value))
 
+// ---- Memory and pixels -----------------------------------------------------
+
+// Zeroed memory for pixels and other large buffers (kernel.cpp). Blocks of
+// LARGE_BLOCK bytes or more are mapped on their own, in whole 2 MiB pages
+// where the system offers them; FreeZeroed needs the size asked for.
+constexpr size_t LARGE_BLOCK = size_t(512) << 10;
+void *AllocateZeroed(size_t bytes);
+void FreeZeroed(void *block, size_t bytes);
+
+// count pixels of that memory, null when there was none.
+class PixelBuffer {
+ public:
+  PixelBuffer() = default;
+  explicit PixelBuffer(size_t count)
+      : bytes_(count * sizeof(uint32_t)), pixels_(static_cast<uint32_t *>(AllocateZeroed(bytes_))) {}
+  PixelBuffer(PixelBuffer &&other) noexcept { *this = std::move(other); }
+  PixelBuffer &operator=(PixelBuffer &&other) noexcept {
+    std::swap(bytes_, other.bytes_);
+    std::swap(pixels_, other.pixels_);
+    return *this;
+  }
+  ~PixelBuffer() { FreeZeroed(pixels_, bytes_); }
+  uint32_t *get() const { return pixels_; }
+
+ private:
+  size_t bytes_ = 0;
+  uint32_t *pixels_ = nullptr;
+};
+
 // ---- Pixels ---------------------------------------------------------------
 
 inline uint32_t FromColorref(COLORREF c) { return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF); }
@@ -89,10 +119,27 @@ class Region {
   std::vector<RECT> rects_;
 };
 
-RECT MakeRect(int left, int top, int right, int bottom);
-bool RectEmpty(const RECT &r);
-RECT RectIntersect(const RECT &a, const RECT &b);
-RECT RectUnion(const RECT &a, const RECT &b);
+inline RECT MakeRect(int left, int top, int right, int bottom) {
+  RECT r;
+  r.left = left;
+  r.top = top;
+  r.right = right;
+  r.bottom = bottom;
+  return r;
+}
+inline bool RectEmpty(const RECT &r) { return r.left >= r.right || r.top >= r.bottom; }
+// Empty results are (0, 0, 0, 0).
+inline RECT RectIntersect(const RECT &a, const RECT &b) {
+  RECT r = MakeRect(std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+                    std::min(a.bottom, b.bottom));
+  return RectEmpty(r) ? MakeRect(0, 0, 0, 0) : r;
+}
+inline RECT RectUnion(const RECT &a, const RECT &b) {
+  if (RectEmpty(a)) return b;
+  if (RectEmpty(b)) return a;
+  return MakeRect(std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+                  std::max(a.bottom, b.bottom));
+}
 
 // ---- Drawing objects ------------------------------------------------------
 
@@ -105,22 +152,13 @@ struct GdiObject {
   bool stock = false;
 };
 
-struct FreeDeleter {
-  void operator()(void *p) const { std::free(p); }
-};
-
 struct Bitmap : GdiObject {
-  // calloc, not a filled vector: a large bitmap's zeros are fresh pages
-  // that nothing touches until the picture drawn into it does. Pixels are
-  // null when there was no memory for them.
-  Bitmap(int w, int h)
-      : GdiObject(ObjType::Bitmap),
-        width(w),
-        height(h),
-        pixels(static_cast<uint32_t *>(std::calloc(size_t(w) * h, sizeof(uint32_t)))) {}
+  // Black: fresh zeroed pages that nothing touches until the picture drawn
+  // into it does. Pixels are null when there was no memory for them.
+  Bitmap(int w, int h) : GdiObject(ObjType::Bitmap), width(w), height(h), pixels(size_t(w) * h) {}
   int width;
   int height;
-  std::unique_ptr<uint32_t[], FreeDeleter> pixels;
+  PixelBuffer pixels;
   HDC selectedIn = nullptr;
 };
 
@@ -143,8 +181,9 @@ struct Dc : GdiObject {
   enum Kind { MEMORY, WINDOW, PAINT, SCREEN };
   explicit Dc(Kind k) : GdiObject(ObjType::Dc), kind(k) {}
   Kind kind;
-  HWND window = nullptr;     // WINDOW and PAINT
-  HBITMAP bitmap = nullptr;  // MEMORY: the selected bitmap
+  HWND window = nullptr;       // WINDOW and PAINT
+  HBITMAP bitmap = nullptr;    // MEMORY: the selected bitmap
+  Bitmap *selected = nullptr;  // and its object (a selected bitmap cannot be deleted)
   HBRUSH brush = nullptr;
   HFONT font = nullptr;
   COLORREF textColour = 0x000000;
@@ -176,8 +215,42 @@ struct Surface {
   int height = 0;
   int originX = 0;  // device (0, 0) inside the pixels
   int originY = 0;
-  Region clip;            // device coordinates, already inside the pixels
+  // The clip, device coordinates, already inside the pixels: its bounds,
+  // and its rectangles only when it is more than that one rectangle (most
+  // transfers are clipped by one, and a repaint makes hundreds of them).
+  RECT clipBox{};
+  bool clipComplex = false;
+  Region clip;
   Window *top = nullptr;  // the top-level window whose frame buffer this is
+
+  void SetClip(const Region &r) {
+    clipComplex = r.Rects().size() > 1;
+    clipBox = r.Bounds();
+    if (clipComplex) clip = r;
+  }
+  bool ClipEmpty() const { return RectEmpty(clipBox); }
+  bool ClipContains(int x, int y) const {
+    if (clipComplex) return clip.Contains(x, y);
+    return x >= clipBox.left && x < clipBox.right && y >= clipBox.top && y < clipBox.bottom;
+  }
+  // Calls part(rect) for each piece of the clip inside area; returns the
+  // bounds of the pieces.
+  template <class F>
+  RECT EachPart(const RECT &area, F part) const {
+    if (!clipComplex) {
+      RECT r = RectIntersect(clipBox, area);
+      if (!RectEmpty(r)) part(r);
+      return r;
+    }
+    RECT bounds = MakeRect(0, 0, 0, 0);
+    for (const RECT &c : clip.Rects()) {
+      RECT r = RectIntersect(c, area);
+      if (RectEmpty(r)) continue;
+      part(r);
+      bounds = RectUnion(bounds, r);
+    }
+    return bounds;
+  }
 };
 bool SurfaceOf(Dc *dc, Surface *out);
 // Marks pixels of a top-level frame buffer as changed (device rect of s).
@@ -238,7 +311,7 @@ struct Window {
   // The frame buffer, outer size, 0x00RRGGBB: the window's own pixels, or
   // while it is shown in a screen of that format the SDL window surface
   // itself, so that presenting copies nothing (BindFrame, video.cpp).
-  std::vector<uint32_t> ownFrame;
+  PixelBuffer ownFrame;
   uint32_t *frame = nullptr;
   int framePitch = 0;  // pixels from one row of the frame to the next
   bool frameBound = false;

@@ -9,31 +9,6 @@
 
 namespace layer {
 
-RECT MakeRect(int left, int top, int right, int bottom) {
-  RECT r;
-  r.left = left;
-  r.top = top;
-  r.right = right;
-  r.bottom = bottom;
-  return r;
-}
-
-bool RectEmpty(const RECT &r) { return r.left >= r.right || r.top >= r.bottom; }
-
-RECT RectIntersect(const RECT &a, const RECT &b) {
-  RECT r = MakeRect(std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-                    std::min(a.bottom, b.bottom));
-  if (RectEmpty(r)) r = MakeRect(0, 0, 0, 0);
-  return r;
-}
-
-RECT RectUnion(const RECT &a, const RECT &b) {
-  if (RectEmpty(a)) return b;
-  if (RectEmpty(b)) return a;
-  return MakeRect(std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-                  std::max(a.bottom, b.bottom));
-}
-
 Region Region::RoundRect(int left, int top, int right, int bottom, int width, int height) {
   Region out;
   if (right < left) std::swap(left, right);

@@ -8,7 +8,7 @@ using namespace layer;
 COLORREF WINAPI GetPixel(HDC handle, int x, int y) {
   Dc *dc = GetDcObject(handle);
   Surface s;
-  if (!dc || !SurfaceOf(dc, &s) || !s.clip.Contains(x, y)) return CLR_INVALID;
+  if (!dc || !SurfaceOf(dc, &s) || !s.ClipContains(x, y)) return CLR_INVALID;
   return ToColorref(s.pixels[size_t(y + s.originY) * s.stride + x + s.originX]);
 }
 

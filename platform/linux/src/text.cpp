@@ -50,6 +50,7 @@ struct Glyph {
 struct Font : GdiObject {
   Font() : GdiObject(ObjType::Font) {}
   TTF_Font *ttf = nullptr;
+  bool opened = false;
   int pixels = 12;
   int lineHeight = 14;
   std::unordered_map<uint32_t, Glyph> glyphs;
@@ -78,25 +79,32 @@ const std::string &FindFontFile() {
   return fontFile;
 }
 
+// Every device context starts with the system font, but the first frame
+// shows no text: the face is looked up and opened when text first needs it
+// (fontconfig's start alone was a tenth of start-up).
 Font *MakeFont(int pixels) {
   auto *f = new Font;
   f->stock = true;
   f->pixels = pixels;
   f->lineHeight = pixels + 2;
-  if ((TTF_WasInit() || TTF_Init() == 0) && !FindFontFile().empty()) {
-    f->ttf = TTF_OpenFont(fontFile.c_str(), pixels);
-    if (f->ttf) {
-      TTF_SetFontHinting(f->ttf, TTF_HINTING_NORMAL);
-      f->lineHeight = TTF_FontHeight(f->ttf);
-    }
-  }
   RegisterObject(f);
   return f;
 }
 
 Font *FontOf(HFONT handle) {
   auto *f = static_cast<Font *>(LookupObject(handle, ObjType::Font));
-  return f ? f : static_cast<Font *>(static_cast<void *>(SystemFont()));
+  if (!f) f = static_cast<Font *>(static_cast<void *>(SystemFont()));
+  if (!f->opened) {
+    f->opened = true;
+    if ((TTF_WasInit() || TTF_Init() == 0) && !FindFontFile().empty()) {
+      f->ttf = TTF_OpenFont(fontFile.c_str(), f->pixels);
+      if (f->ttf) {
+        TTF_SetFontHinting(f->ttf, TTF_HINTING_NORMAL);
+        f->lineHeight = TTF_FontHeight(f->ttf);
+      }
+    }
+  }
+  return f;
 }
 
 const Glyph &GlyphOf(Font *f, uint32_t cp) {
@@ -174,7 +182,7 @@ int FontLineHeight(HFONT font) { return FontOf(font)->lineHeight; }
 
 void DrawText(Dc *dc, int x, int y, const std::string &gbk, COLORREF colour) {
   Surface s;
-  if (!SurfaceOf(dc, &s) || s.clip.Empty()) return;
+  if (!SurfaceOf(dc, &s) || s.ClipEmpty()) return;
   Font *f = FontOf(dc->font);
   const uint32_t fg = FromColorref(colour);
   RECT drawn = MakeRect(0, 0, 0, 0);
@@ -184,10 +192,7 @@ void DrawText(Dc *dc, int x, int y, const std::string &gbk, COLORREF colour) {
     const Glyph &g = GlyphOf(f, GbkCharToCodepoint(&gbk[i], n));
     i += size_t(n);
     RECT box = MakeRect(pen, y, pen + g.width, y + g.height);
-    for (const RECT &c : s.clip.Rects()) {
-      RECT part = RectIntersect(box, c);
-      if (RectEmpty(part)) continue;
-      drawn = RectUnion(drawn, part);
+    drawn = RectUnion(drawn, s.EachPart(box, [&](const RECT &part) {
       for (int py = part.top; py < part.bottom; py++) {
         uint32_t *row = s.pixels + size_t(py + s.originY) * s.stride + s.originX;
         const uint8_t *cov = g.coverage.data() + size_t(py - y) * size_t(g.width);
@@ -200,7 +205,7 @@ void DrawText(Dc *dc, int x, int y, const std::string &gbk, COLORREF colour) {
                     mix((fg >> 8) & 0xFF, (bg >> 8) & 0xFF) << 8 | mix(fg & 0xFF, bg & 0xFF);
         }
       }
-    }
+    }));
     pen += g.advance;
   }
   MarkDrawn(s, drawn);

@@ -154,8 +154,8 @@ bool BindFrame(Window *top) {
 // SDL frees or replaces the surface (hiding, resizing, destroying).
 void UnbindFrame(Window *top) {
   if (!top->frameBound) return;
-  CopyRows(top->ownFrame.data(), top->Width(), top->frame, top->framePitch, top->Width(), top->Height());
-  top->frame = top->ownFrame.data();
+  CopyRows(top->ownFrame.get(), top->Width(), top->frame, top->framePitch, top->Width(), top->Height());
+  top->frame = top->ownFrame.get();
   top->framePitch = top->Width();
   top->frameBound = false;
 }
@@ -163,8 +163,14 @@ void UnbindFrame(Window *top) {
 }  // namespace
 
 void ResetFrame(Window *top) {
-  top->ownFrame.assign(size_t(top->Width()) * top->Height(), 0xFFFFFF);
-  top->frame = top->ownFrame.data();
+  size_t count = size_t(top->Width()) * top->Height();
+  top->ownFrame = PixelBuffer(count);
+  if (!top->ownFrame.get()) {
+    std::fprintf(stderr, "%s: out of memory for a window's pixels\n", program_invocation_short_name);
+    std::abort();
+  }
+  std::fill(top->ownFrame.get(), top->ownFrame.get() + count, 0xFFFFFFu);
+  top->frame = top->ownFrame.get();
   top->framePitch = top->Width();
   top->frameBound = false;
 }

@@ -53,7 +53,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   // Start-up's way: straight into a DIB.
   BYTE *dib = nullptr;
   int result = PngLoadDib("Fuzz", &dib, &width, &height);
-  if ((result == PNG_DRAWN) != (dib != nullptr)) std::abort();
-  std::free(dib);
+  if ((result == PNG_DRAWN) != (dib != nullptr)) std::abort();  // the block stays the thread's
   return 0;
 }
