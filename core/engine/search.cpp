@@ -131,8 +131,7 @@ int Searcher::Search(int depth, int alpha, int beta, int ply, Colour s) {
       }
     }
   }
-  Bound bound = best >= beta ? BOUND_LOWER : best > origAlpha ? BOUND_EXACT : BOUND_UPPER;
-  table_.Store(e, key, depth, best, ply, bestMove, bound);
+  table_.Store(e, key, depth, best, ply, bestMove, BoundOf(best, origAlpha, beta));
   return best;
 }
 

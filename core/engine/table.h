@@ -25,6 +25,13 @@ inline uint64_t TableKey(const Position &p, int colour) { return p.Key() ^ SideK
 // node that stored it, so that it reads right wherever the position is
 // met again.
 int ToTable(int score, int ply);
+// What a search's best score in the window (alpha, beta) says of the
+// position: at or past beta only that it is at least that (the rest was cut
+// off), at or below alpha only that it is at most that, between them its
+// value.
+inline Bound BoundOf(int best, int alpha, int beta) {
+  return best >= beta ? BOUND_LOWER : best > alpha ? BOUND_EXACT : BOUND_UPPER;
+}
 int FromTable(int score, int ply);
 
 struct Entry {

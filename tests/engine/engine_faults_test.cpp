@@ -48,6 +48,33 @@ TEST(EngineTable, BoundsSettleOnlyTheirSideOfTheWindow) {
   }
 }
 
+// A search's result, stored and met again with another window, settles
+// that window only on the side the first window could prove.
+TEST(EngineTable, AStoredResultCutsOnlyWhereItsWindowProvedIt) {
+  struct Case {
+    int best, alpha, beta;  // the first search
+    int alpha2, beta2;      // the second
+    bool cuts;
+  } cases[] = {
+      {150, 0, 100, 0, 140, true},      // failed high: at least 150, above the new beta
+      {100, 0, 100, 50, 90, true},      // at beta is failed high too
+      {150, 0, 100, 160, 300, false},   // at least 150 says nothing of above 160
+      {-50, 0, 100, 10, 200, true},     // failed low: at most -50, below the new alpha
+      {-50, 0, 100, -100, -60, false},  // at most -50 says nothing of below -60
+      {40, 0, 100, -100, -60, true},    // exact
+  };
+  Table table(1 << 16);
+  for (const Case &c : cases) {
+    Entry &e = table.Slot(5);
+    e = Entry{};
+    table.Store(e, 5, 3, c.best, 0, 1, BoundOf(c.best, c.alpha, c.beta));
+    int score = 0;
+    EXPECT_EQ(Table::Cuts(e, 5, 3, c.alpha2, c.beta2, 0, &score), c.cuts)
+        << c.best << " in (" << c.alpha << ", " << c.beta << ") met with (" << c.alpha2 << ", " << c.beta2
+        << ")";
+  }
+}
+
 TEST(EngineTable, WinsAreKeptAsDistancesFromTheNode) {
   // A five 7 plies below a node met at ply 3 (at ply 10), met again at ply
   // 5: the five is at ply 12 from there. The same for a loss.
