@@ -83,6 +83,22 @@ bool ClipToSource(const Surface &src, int srcX, int srcY, RECT *dst) {
   return !RectEmpty(*dst);
 }
 
+// The masked pictures' rows (a repaint's stones are hundreds of short
+// rows): eight pixels a step where the processor has the wider vectors.
+// ThreadSanitizer cannot run the chooser, which runs before it starts.
+#if defined(__SANITIZE_THREAD__)
+#define WIDE_ROWS
+#else
+#define WIDE_ROWS __attribute__((target_clones("avx2", "default")))
+#endif
+WIDE_ROWS void AndRow(uint32_t *__restrict out, const uint32_t *__restrict in, int w) {
+  for (int i = 0; i < w; i++) out[i] &= in[i];
+}
+
+WIDE_ROWS void MergePaintRow(uint32_t *__restrict out, const uint32_t *__restrict in, int w) {
+  for (int i = 0; i < w; i++) out[i] = (out[i] | ~in[i]) & 0xFFFFFFu;
+}
+
 }  // namespace
 
 void *RegisterObject(GdiObject *object) {
@@ -348,12 +364,8 @@ BOOL WINAPI BitBlt(HDC dstHandle, int x, int y, int width, int height, HDC srcHa
       const uint32_t *in = srcPixels + size_t(row + dy + shiftY) * srcStride + c.left + dx + shiftX;
       switch (rop) {
         case SRCCOPY: std::memcpy(out, in, size_t(w) * 4); break;
-        case SRCAND:
-          for (int i = 0; i < w; i++) out[i] &= in[i];
-          break;
-        default:  // MERGEPAINT
-          for (int i = 0; i < w; i++) out[i] = (out[i] | ~in[i]) & 0xFFFFFFu;
-          break;
+        case SRCAND: AndRow(out, in, w); break;
+        default: MergePaintRow(out, in, w); break;
       }
     }
   });
