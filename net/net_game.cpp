@@ -78,12 +78,14 @@ void ExplainBadAddress(const char *typed) {
 
 bool IsPlayer() { return netRole == ROLE_HOST || netRole == ROLE_GUEST; }
 
-// The host's hello as sent; when it comes back, the panel shows it with the
-// machine's addresses, which the others can type when no search finds it.
+// This machine's hello as sent. When it comes back the panel shows it with
+// a line more: for a host, where the others find it (the machine's
+// addresses, or the relay and room it plays through); for a guest or
+// watcher that the relay has told the game has no host yet, that it waits.
 char ownHello[PACKET_DATA_SIZE];
-char ownAddresses[TEXT_SIZE];
+char ownHelloNote[TEXT_SIZE + 32];
 bool ownHelloPending = false;
-char helloWithAddresses[PACKET_DATA_SIZE + TEXT_SIZE + 32];
+char helloWithNote[PACKET_DATA_SIZE + TEXT_SIZE + 32];
 
 // At most this many addresses: the panel has three lines.
 constexpr int SHOWN_ADDRESSES = 4;
@@ -165,14 +167,33 @@ bool ConnectTo(const char *typed, int type, const char *format) {
   return true;
 }
 
+// The relay and room that a host playing through a relay passes on, as the
+// others type them.
+void DescribeRelay(char (&out)[TEXT_SIZE + 32]) {
+  bool bare = std::strchr(connectingTo.host, ':') != nullptr;  // IPv6, bracketed as typed
+  int used = std::snprintf(out, sizeof out, "经由中继 %s%s%s:%d", bare ? "[" : "", connectingTo.host,
+                           bare ? "]" : "", connectingTo.port);
+  if (connectingTo.room[0] && used > 0 && used < static_cast<int>(sizeof out))
+    std::snprintf(out + used, sizeof out - used, " 房间 %s", connectingTo.room);
+}
+
 void LinkUp() {
   if (connectingTo.room[0]) {
     NetPacket join;
     MakeTextPacket(&join, PKT_JOIN_ROOM, connectingTo.room);
     client->SendPacket(&join);
   }
-  if (helloType == PKT_HOST_HELLO) std::snprintf(ownHostName, sizeof ownHostName, "%s", client->HostName());
-  SendText(helloType, helloFormat, client->HostName());
+  if (helloType == PKT_HOST_HELLO) {
+    std::snprintf(ownHostName, sizeof ownHostName, "%s", client->HostName());
+    DescribeRelay(ownHelloNote);
+  } else {
+    ownHelloNote[0] = '\0';
+  }
+  std::snprintf(ownHello, sizeof ownHello, helloFormat, client->HostName());
+  ownHelloPending = true;
+  NetPacket hello;
+  MakeTextPacket(&hello, helloType, ownHello);
+  client->SendPacket(&hello);
 }
 
 // An empty box, or this machine's own name or address, hosts here.
@@ -216,21 +237,26 @@ bool StartHosting() {
   // the LAN, but the addresses in the panel can still be typed.
   lanAnswer.Start(port, port, ownHostName);
   std::snprintf(ownHello, sizeof ownHello, "服务器创建成功, 服务器名称是:%s ", client->HostName());
-  LocalAddressList(ownAddresses, sizeof ownAddresses, SHOWN_ADDRESSES);
-  ownHelloPending = ownAddresses[0] != '\0';
+  char addresses[TEXT_SIZE];
+  LocalAddressList(addresses, sizeof addresses, SHOWN_ADDRESSES);
+  ownHelloNote[0] = '\0';
+  if (addresses[0]) std::snprintf(ownHelloNote, sizeof ownHelloNote, "本机地址:%s", addresses);
+  ownHelloPending = true;
   NetPacket hello;
   MakeTextPacket(&hello, PKT_HOST_HELLO, ownHello);
   client->SendPacket(&hello);
   return true;
 }
 
-// A text from the relay for the panel; the host's own hello comes with the
-// host's addresses on a line of their own.
+// A text from the relay for the panel; this machine's own hello comes with
+// its note on a line of its own.
 void ShowReceivedText(const char *text) {
   if (ownHelloPending && std::strcmp(text, ownHello) == 0) {
     ownHelloPending = false;
-    std::snprintf(helloWithAddresses, sizeof helloWithAddresses, "%s\r\n本机地址:%s", text, ownAddresses);
-    text = helloWithAddresses;
+    if (ownHelloNote[0]) {
+      std::snprintf(helloWithNote, sizeof helloWithNote, "%s\r\n%s", text, ownHelloNote);
+      text = helloWithNote;
+    }
   }
   ShowText(text);
 }
@@ -448,6 +474,16 @@ void ApplyNetPacket(const NetPacket *packet, int) {
       if (HasTextEnd(packet)) ShowReceivedText(packet->data);
       break;
     case PKT_UNDO_REQUEST: OnUndoRequest(packet); break;
+    case PKT_NO_HOST_YET:
+      // Said once, with this machine's hello that follows it.
+      if (netRole != ROLE_HOST && ownHelloPending) {
+        if (connectingTo.room[0])
+          std::snprintf(ownHelloNote, sizeof ownHelloNote, "房间 %s 里还没有主机，等待中…",
+                        connectingTo.room);
+        else
+          std::snprintf(ownHelloNote, sizeof ownHelloNote, "%s 上还没有主机，等待中…", connectingTo.host);
+      }
+      break;
     case PKT_LINK_UP:
       if (!connecting) break;
       connecting = false;

@@ -800,6 +800,13 @@ bool NetComm::RelayFrom(ListNode *node, NetPacket *packet) {
     EncodePacket(&history, wire);
     if (!Enqueue(node, wire)) return false;
   }
+  if (decision.noHostYet) {
+    NetPacket waiting{};
+    waiting.type = PKT_NO_HOST_YET;
+    BYTE wire[NET_PACKET_SIZE];
+    EncodePacket(&waiting, wire);
+    if (!Enqueue(node, wire)) return false;
+  }
   if (decision.admitted) {
     node->admitted = 1;
     const char *role = type == PKT_HOST_HELLO ? "host" : type == PKT_GUEST_HELLO ? "guest" : "watcher";

@@ -35,6 +35,10 @@ enum PacketType {
   // it on only from the player who made the last move; the opponent agrees
   // by sending PKT_UNDO. A relay that does not know it drops it.
   PKT_UNDO_REQUEST = 10,
+  // The relay to a guest or watcher it has just let in, before its hello
+  // comes back: the game has no host yet, and the host's hello will come
+  // when one joins. A client that does not know it ignores it.
+  PKT_NO_HOST_YET = 11,
   // Made by a client's reader for its own handler, like PKT_LINK_LOST, and
   // never taken from the wire: a link begun with BeginConnect is up, or
   // could not be made (x: the NetFailure). Numbered apart from the wire's

@@ -38,7 +38,15 @@ bool MakesFive(const RelayState *state, int x, int y) {
 }
 
 AdmitDecision Decide(AdmitAction action, bool sendHistory = false, bool admitted = false) {
-  return AdmitDecision{action, sendHistory, admitted};
+  return AdmitDecision{action, sendHistory, admitted, false};
+}
+
+// A guest or watcher let in: it is brought up to date, and told when it
+// would otherwise wait without a word for a host to come.
+AdmitDecision Joined(const RelayState *state) {
+  AdmitDecision decision = Decide(ADMIT_FORWARD, true, true);
+  decision.noHostYet = state->hostSocket == NO_CONNECTION;
+  return decision;
 }
 
 }  // namespace
@@ -80,12 +88,12 @@ AdmitDecision AdmitPacket(RelayState *state, NetPacket *packet, SOCKET connectio
       if (state->guestSocket != NO_CONNECTION) return Decide(ADMIT_REFUSE);
       state->guestSocket = connection;
       packet->type = PKT_TEXT;
-      return Decide(ADMIT_FORWARD, true, true);
+      return Joined(state);
 
     case PKT_WATCHER_HELLO:
       if (wasAdmitted) return Decide(ADMIT_DROP);
       packet->type = PKT_TEXT;
-      return Decide(ADMIT_FORWARD, true, true);
+      return Joined(state);
 
     case PKT_MOVE: {
       if (state->ended || !IsPlayerToMove(state, connection)) return Decide(ADMIT_DROP);

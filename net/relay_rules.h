@@ -44,6 +44,8 @@ struct AdmitDecision {
   AdmitAction action;
   bool sendHistory;  // send the history packet to this connection first
   bool admitted;     // from now on this connection receives what is forwarded
+  // Tell this connection, after its history, that the game has no host yet.
+  bool noHostYet;
 };
 
 // No moves, both slots free.

@@ -43,6 +43,10 @@ class RelayTest : public ::testing::Test {
       ASSERT_TRUE(peer.Receive(&packet));
       ASSERT_EQ(PKT_HISTORY, packet.type);
       if (history) *history = packet;
+      if (State().hostSocket == NO_CONNECTION) {  // it is told that it waits for one
+        ASSERT_TRUE(peer.Receive(&packet));
+        ASSERT_EQ(PKT_NO_HOST_YET, packet.type);
+      }
     }
     ExpectText(peer, text);
   }
@@ -351,25 +355,28 @@ TEST_F(RelayTest, AClientHearsOfItsLostLinkExactlyOnce) {
   NetPacket hello;
   MakeTextPacket(&hello, PKT_WATCHER_HELLO, WATCHER_TEXT);
   client.SendPacket(&hello);
-  ASSERT_TRUE(inboxes[1].WaitCount(2));
+  // No host has come: the watcher is told so between its history and hello.
+  ASSERT_TRUE(inboxes[1].WaitCount(3));
   EXPECT_EQ(PKT_HISTORY, inboxes[1].At(0).type);
-  EXPECT_EQ(PKT_TEXT, inboxes[1].At(1).type);
+  EXPECT_EQ(PKT_NO_HOST_YET, inboxes[1].At(1).type);
+  EXPECT_EQ(PKT_TEXT, inboxes[1].At(2).type);
 
   relay.Close();
-  ASSERT_TRUE(inboxes[1].WaitCount(3));
-  NetPacket lost = inboxes[1].At(2);
+  ASSERT_TRUE(inboxes[1].WaitCount(4));
+  NetPacket lost = inboxes[1].At(3);
   EXPECT_EQ(PKT_LINK_LOST, lost.type);
   EXPECT_STREQ(LINK_LOST_TEXT, lost.data);
-  EXPECT_EQ(NET_PACKET_SIZE, inboxes[1].lengths.at(2));
+  EXPECT_EQ(NET_PACKET_SIZE, inboxes[1].lengths.at(3));
 
   // The old reader has ended: a new link brings only its own packets.
   ASSERT_TRUE(relay.Listen(0));
   ASSERT_TRUE(client.Connect("127.0.0.1", relay.ListeningPort()));
   client.SendPacket(&hello);
-  ASSERT_TRUE(inboxes[1].WaitCount(5));
-  EXPECT_EQ(PKT_HISTORY, inboxes[1].At(3).type);
-  EXPECT_EQ(PKT_TEXT, inboxes[1].At(4).type);
-  EXPECT_EQ(5u, inboxes[1].Count());
+  ASSERT_TRUE(inboxes[1].WaitCount(7));
+  EXPECT_EQ(PKT_HISTORY, inboxes[1].At(4).type);
+  EXPECT_EQ(PKT_NO_HOST_YET, inboxes[1].At(5).type);
+  EXPECT_EQ(PKT_TEXT, inboxes[1].At(6).type);
+  EXPECT_EQ(7u, inboxes[1].Count());
 }
 
 TEST_F(RelayTest, AfterStopTheClientDeliversOneMorePacketAndLetsGo) {

@@ -293,6 +293,35 @@ TEST_F(RelayRulesTest, AnEndedConnectionFreesItsSlot) {
   EXPECT_EQ(NO_CONNECTION, state.hostSocket);
 }
 
+// A guest or watcher that comes before the host (or after it left) is told
+// that the game has no host yet; while a host is in, nobody is.
+TEST_F(RelayRulesTest, JoinersBeforeTheHostAreToldItIsNotThereYet) {
+  const struct {
+    const char *what;
+    SOCKET from;
+    int type;
+    AdmitAction action;
+    bool told;
+  } steps[] = {
+      {"guest before the host", GUEST, PKT_GUEST_HELLO, ADMIT_FORWARD, true},
+      {"watcher before the host", WATCHER, PKT_WATCHER_HELLO, ADMIT_FORWARD, true},
+      {"a second guest is refused", GUEST2, PKT_GUEST_HELLO, ADMIT_REFUSE, false},
+      {"the host", HOST, PKT_HOST_HELLO, ADMIT_FORWARD, false},
+      {"a watcher after the host", STRANGER, PKT_WATCHER_HELLO, ADMIT_FORWARD, false},
+  };
+  for (const auto &s : steps) {
+    NetPacket packet;
+    MakeTextPacket(&packet, s.type, "hello");
+    AdmitDecision d = AdmitPacket(&state, &packet, s.from, false);
+    EXPECT_EQ(s.action, d.action) << s.what;
+    EXPECT_EQ(s.told, d.noHostYet) << s.what;
+  }
+  ReleaseRelaySlot(&state, HOST);
+  NetPacket packet;
+  MakeTextPacket(&packet, PKT_WATCHER_HELLO, "hello");
+  EXPECT_TRUE(AdmitPacket(&state, &packet, HOST2, false).noHostYet) << "a watcher after the host left";
+}
+
 // A take-back request goes out only from the player who made the last move,
 // and changes nothing: the opponent agrees with a take-back of its own.
 TEST_F(RelayRulesTest, OnlyTheLastMoverMayAskToTakeItBack) {

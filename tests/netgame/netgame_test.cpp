@@ -815,6 +815,51 @@ TEST_F(NetGameTest, ATakeBackNeedsTheOpponentsConsent) {
   ASSERT_NO_FATAL_FAILURE(Play(guest, {&host, &guest}, 11, 11, 2));
 }
 
+// Through a relay that holds many games: a guest and a watcher that come
+// into a room before its host are told that they wait for one, the host is
+// told the relay and room to pass on, and its hello ends the wait.
+TEST_F(NetGameTest, ThoseWhoComeBeforeTheHostAreToldTheyWait) {
+  NetComm server(nullptr);
+  RelayLimits limits = GameRelayLimits();
+  limits.rooms = true;
+  server.SetRelayLimits(limits);
+  ASSERT_TRUE(server.Listen(0));
+  std::string at = "127.0.0.1:" + std::to_string(server.ListeningPort());
+  Peer host("host", 1), guest("guest", 1), watcher("watcher", 1), late("watcher", 1);
+  host.Send("relay " + at + "/early");
+  for (Peer *p : {&guest, &watcher, &late}) p->Send("address " + at + "/early");
+  const std::string name = HostName() + " ";
+  const std::string wait = " | 房间 early 里还没有主机，等待中…";
+  const struct {
+    Peer *peer;
+    std::string hello;
+  } joiners[] = {{&guest, "客户成功连接,客户机名称是:" + name},
+                 {&watcher, "观战者连接成功,观战者机器名称是 " + name}};
+  for (const auto &j : joiners) {
+    ASSERT_TRUE(j.peer->Ready());
+    j.peer->Send("start");
+    std::vector<std::string> seen = j.peer->PanelUntil(j.hello);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back(), j.hello + wait);
+  }
+
+  ASSERT_TRUE(host.Ready());
+  host.Send("start");
+  std::vector<std::string> seen = host.PanelUntil("服务器创建成功");
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen.back(), "服务器创建成功, 服务器名称是:" + name + " | 经由中继 " + at + " 房间 early");
+  for (Peer *p : {&guest, &watcher}) EXPECT_TRUE(p->WaitPanel("服务器创建成功, 服务器名称是:" + name));
+
+  // Once the host is in, a newcomer hears nothing of waiting, and the game
+  // is played as ever.
+  ASSERT_TRUE(late.Ready());
+  late.Send("start");
+  seen = late.PanelUntil("观战者连接成功");
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen.back(), "观战者连接成功,观战者机器名称是 " + name);
+  ASSERT_NO_FATAL_FAILURE(Play(host, {&host, &guest, &watcher, &late}, 7, 7, 1));
+}
+
 // Where `ip` lives, or empty.
 std::string IpTool() {
   for (const char *path : {"/usr/sbin/ip", "/sbin/ip", "/usr/bin/ip", "/bin/ip"})

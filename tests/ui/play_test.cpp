@@ -4,6 +4,8 @@
 #include <utility>
 
 #include "core/master.h"
+#include "net/net_game.h"
+#include "net/packet.h"
 #include "ui/finished_game.h"
 #include "ui/game_state.h"
 #include "ui/play.h"
@@ -187,6 +189,34 @@ TEST_F(Play, ANetworkGamesEndCannotBeTakenBack) {
   CtrlZ();
   EXPECT_EQ(panelShown, 1);
   EXPECT_EQ(Text(panelDisplay), std::string("上一局已经结束，不能悔棋。"));
+}
+
+// The opponent's request to take back its move is answered on the board
+// with Y or N, even while the panel's input box had the keys; no answer in
+// time counts as no. Each way, the question is gone afterwards.
+TEST_F(Play, ATakeBackRequestIsAnsweredWithYOrNOrRunsOut) {
+  gameMode = MODE_NETWORK;
+  netRole = ROLE_GUEST;
+  netConnected = 1;  // the client has no link: what is sent goes nowhere
+  PlaceStone(7, 7);  // the host's stone, and the guest to move
+  myTurn = 1;
+  for (int key : {int{'N'}, 0, int{'Y'}}) {
+    SCOPED_TRACE(key ? std::string(1, static_cast<char>(key)) : std::string("no answer"));
+    NetPacket request{};
+    request.type = PKT_UNDO_REQUEST;
+    request.x = 1;
+    SetFocus(panelInput);
+    ApplyNetPacket(&request, sizeof request);
+    EXPECT_NE(Text(panelDisplay).find("对方请求悔棋，同意吗？"), std::string::npos);
+    if (key) {
+      testsupport::PressKey(key);
+      testsupport::PumpPending();
+    } else {
+      Advance(15000);
+    }
+    EXPECT_FALSE(NetworkAnswerUndo(true)) << "a question still waits";
+  }
+  netConnected = 0;
 }
 
 }  // namespace
