@@ -6,7 +6,8 @@
 #include "core/game.h"
 #include "net/address.h"
 #include "net/discovery.h"
-#include "net/net_comm.h"
+#include "net/client.h"
+#include "net/relay.h"
 #include "net/net_game_internal.h"
 #include "ui/finished_game.h"
 #include "ui/game_state.h"
@@ -216,7 +217,7 @@ bool StartHosting() {
   // waits for this game's own client all the same.
   RelayLimits limits = GameRelayLimits();
   limits.hostSeatKept = true;
-  relay->SetRelayLimits(limits);
+  relay->SetLimits(limits);
   if (!relay->Listen(netGamePort)) {
     ExplainFailure(relay->LastFailure(), "", netGamePort);
     return false;

@@ -10,7 +10,8 @@
 #include "core/random.h"
 #include "platform.h"
 
-class NetComm;
+class Client;
+class Relay;
 
 enum Screen { SCREEN_BOARD = 0, SCREEN_OPTIONS = 1, SCREEN_HELP = 2 };
 enum NetRole { ROLE_HOST = 0, ROLE_GUEST = 1, ROLE_WATCHER = 2 };
@@ -75,8 +76,8 @@ extern int piece2;   // stone picture of player 2, 1..16
 extern BYTE netConnected;
 extern BYTE myTurn;
 extern BYTE lastStoneShown;
-extern NetComm *relay;
-extern NetComm *client;
+extern Relay *relay;
+extern Client *client;
 extern HWND addressBox;
 extern char hostAddress[TEXT_SIZE];
 extern char ownHostName[TEXT_SIZE];

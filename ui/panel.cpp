@@ -10,7 +10,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "net/net_comm.h"
+#include "net/client.h"
 #include "net/packet.h"
 #include "ui/chat_line.h"
 #include "ui/game_state.h"

@@ -6,7 +6,8 @@
 #include <string>
 
 #include "core/master.h"
-#include "net/net_comm.h"
+#include "net/client.h"
+#include "net/relay.h"
 #include "net/net_game.h"
 #include "ui/finished_game.h"
 #include "ui/game_state.h"
@@ -51,8 +52,8 @@ void OnCreate(HWND window) {
   lcg::srand(static_cast<unsigned>(clockSeconds()));
   screen = SCREEN_BOARD;
   netConnected = 0;
-  relay = new NetComm(OnNetPacket);
-  client = new NetComm(OnNetPacket);
+  relay = new Relay;
+  client = new Client(OnNetPacket);
   piece1 = 15;
   piece2 = 16;
   gameOver = 1;

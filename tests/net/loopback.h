@@ -1,5 +1,5 @@
 // Test peers over loopback: raw connections that speak whole packets
-// through the socket layer, and inboxes for NetComm clients' handlers.
+// through the socket layer, and inboxes for clients' handlers.
 // Every wait has a generous limit; nothing depends on timing luck.
 #pragma once
 
@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "net/net_comm.h"
+#include "net/client.h"
+#include "net/relay.h"
+#include "net/relay_probe.h"
 #include "net/packet.h"
 #include "platform.h"
 
@@ -155,7 +157,7 @@ class RawPeer {
   std::vector<NetPacket> queue;
 };
 
-// What a NetComm client's handler has been given, one inbox per handler.
+// What a client's handler has been given, one inbox per handler.
 struct Inbox {
   std::mutex lock;
   std::condition_variable changed;
@@ -205,8 +207,9 @@ bool WaitUntil(Condition condition, int timeoutMs = WAIT_MS) {
   return true;
 }
 
-inline std::string StatusOf(NetComm &comm) {
+template <typename Endpoint>
+std::string StatusOf(Endpoint &endpoint) {
   char text[STATUS_SIZE];
-  comm.CopyStatus(text, sizeof text);
+  endpoint.CopyStatus(text, sizeof text);
   return text;
 }

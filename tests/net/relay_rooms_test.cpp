@@ -7,7 +7,9 @@
 
 #include "loopback.h"
 #include "net/address.h"
-#include "net/net_comm.h"
+#include "net/client.h"
+#include "net/relay.h"
+#include "net/relay_probe.h"
 
 namespace {
 
@@ -66,7 +68,7 @@ TEST(GameAddress, SplitsHostPortAndRoom) {
 class RoomsTest : public ::testing::Test {
  protected:
   void Start(RelayLimits limits) {
-    relay.SetRelayLimits(limits);
+    relay.SetLimits(limits);
     ASSERT_TRUE(relay.Listen(0));
     port = relay.ListeningPort();
   }
@@ -96,7 +98,7 @@ class RoomsTest : public ::testing::Test {
     return text;
   }
 
-  NetComm relay{nullptr};
+  Relay relay;
   int port = 0;
 };
 
@@ -117,7 +119,7 @@ TEST_F(RoomsTest, OneAddressCannotLockOthersOut) {
   ASSERT_TRUE(Enter(d, "one", PKT_WATCHER_HELLO, "watcher of one")) << "a game it is in already";
   RawPeer holder1, holder2;
   ASSERT_TRUE(holder1.Connect(port));
-  ASSERT_TRUE(WaitUntil([&] { return relay.PeerCount() == 4; }));
+  ASSERT_TRUE(WaitUntil([&] { return RelayProbe(relay).PeerCount() == 4; }));
   ASSERT_TRUE(e.Connect(port));
   EXPECT_NE(std::string::npos, Refusal(e).find("来自同一地址的连接已满")) << "a fifth connection";
   if (other.Connect(port, 0x7f000002)) {
@@ -128,8 +130,8 @@ TEST_F(RoomsTest, OneAddressCannotLockOthersOut) {
     EXPECT_STREQ("host three", packet.data);
   }
   holder1.Close();
-  ASSERT_TRUE(
-      WaitUntil([&] { return relay.PeerCount() == (other.ended || other.s == INVALID_SOCKET ? 3 : 4); }));
+  ASSERT_TRUE(WaitUntil(
+      [&] { return RelayProbe(relay).PeerCount() == (other.ended || other.s == INVALID_SOCKET ? 3 : 4); }));
   ASSERT_TRUE(holder2.Connect(port));
   ASSERT_TRUE(holder2.Send(PKT_JOIN_ROOM, "two"));
   ASSERT_TRUE(holder2.Send(PKT_WATCHER_HELLO, "watcher of two"));
@@ -163,7 +165,7 @@ TEST_F(RoomsTest, GamesInDifferentRoomsNeverMeet) {
   ASSERT_TRUE(Enter(hostDefault, "", PKT_HOST_HELLO, "host of the default room"));
   ASSERT_TRUE(Enter(guestA, "a", PKT_GUEST_HELLO, "guest a"));
   ASSERT_TRUE(Enter(guestB, "b", PKT_GUEST_HELLO, "guest b"));
-  EXPECT_EQ(3, relay.GameCount());
+  EXPECT_EQ(3, RelayProbe(relay).GameCount());
 
   ASSERT_TRUE(hostA.Send(PKT_MOVE, "", 1, 1));
   ASSERT_TRUE(hostB.Send(PKT_MOVE, "", 2, 2));
@@ -183,8 +185,8 @@ TEST_F(RoomsTest, GamesInDifferentRoomsNeverMeet) {
     EXPECT_STREQ("marker", packet.data);
   }
   RelayState a, b;
-  ASSERT_TRUE(relay.CopyRoomState("a", &a));
-  ASSERT_TRUE(relay.CopyRoomState("b", &b));
+  ASSERT_TRUE(RelayProbe(relay).CopyRoomState("a", &a));
+  ASSERT_TRUE(RelayProbe(relay).CopyRoomState("b", &b));
   EXPECT_EQ(1, a.moveCount);
   EXPECT_EQ(1, a.moves[0][0]);
   EXPECT_EQ(2, b.moves[0][0]);
@@ -192,8 +194,8 @@ TEST_F(RoomsTest, GamesInDifferentRoomsNeverMeet) {
   // A room whose connections have all gone is forgotten.
   hostB.Close();
   guestB.Close();
-  ASSERT_TRUE(WaitUntil([&] { return relay.GameCount() == 2; }));
-  EXPECT_FALSE(relay.CopyRoomState("b", &b));
+  ASSERT_TRUE(WaitUntil([&] { return RelayProbe(relay).GameCount() == 2; }));
+  EXPECT_FALSE(RelayProbe(relay).CopyRoomState("b", &b));
 }
 
 TEST_F(RoomsTest, EveryLimitIsAnsweredWithAReason) {
@@ -229,7 +231,7 @@ TEST_F(RoomsTest, EveryLimitIsAnsweredWithAReason) {
   RawPeer b2, b3, over;
   ASSERT_TRUE(Enter(b2, "b", PKT_GUEST_HELLO, "b2"));
   ASSERT_TRUE(Enter(b3, "b", PKT_WATCHER_HELLO, "b3"));
-  ASSERT_TRUE(WaitUntil([&] { return relay.PeerCount() == 6; }));
+  ASSERT_TRUE(WaitUntil([&] { return RelayProbe(relay).PeerCount() == 6; }));
   ASSERT_TRUE(over.Connect(port));
   EXPECT_EQ("服务器的连接已满，请稍后再试。", Refusal(over));
 

@@ -113,7 +113,7 @@ TEST_F(SockTest, ErrorsAreWinsockCodes) {
 
   int freePort;
   {
-    NetComm probe(nullptr);
+    Relay probe;
     ASSERT_TRUE(probe.Listen(0));
     freePort = probe.ListeningPort();
   }

@@ -650,7 +650,7 @@ TEST_F(NetGameTest, JoiningAHostThatDoesNotAnswerLeavesTheWindowLive) {
 }
 
 TEST_F(NetGameTest, FailuresToHostOrJoinAreExplainedInThePanel) {
-  NetComm holder(nullptr);  // another program on the port
+  Relay holder;  // another program on the port
   ASSERT_TRUE(holder.Listen(0));
   Peer host("host", holder.ListeningPort());
   ASSERT_TRUE(host.Ready());
@@ -714,11 +714,11 @@ TEST_F(NetGameTest, AChatFloodCutsNoPlayerAndFreesNoSeat) {
 // Two games at once through one relay that serves many, each in its own
 // room: the hosts only say their hellos there, and the games never meet.
 TEST_F(NetGameTest, TwoGamesPlayThroughOneRelayInTheirOwnRooms) {
-  NetComm server(nullptr);
+  Relay server;
   RelayLimits limits = GameRelayLimits();
   limits.rooms = true;
   limits.maxGames = 10;
-  server.SetRelayLimits(limits);
+  server.SetLimits(limits);
   ASSERT_TRUE(server.Listen(0));
   std::string at = "127.0.0.1:" + std::to_string(server.ListeningPort());
 
@@ -740,7 +740,7 @@ TEST_F(NetGameTest, TwoGamesPlayThroughOneRelayInTheirOwnRooms) {
   JoinAsGuest(guestOne);
   JoinAsGuest(guestTwo);
   JoinAsWatcher(watcher);
-  EXPECT_EQ(server.GameCount(), 2);
+  EXPECT_EQ(RelayProbe(server).GameCount(), 2);
 
   ASSERT_NO_FATAL_FAILURE(Play(hostOne, {&hostOne, &guestOne, &watcher}, 7, 7, 1));
   ASSERT_NO_FATAL_FAILURE(Play(hostTwo, {&hostTwo, &guestTwo}, 3, 3, 1));
@@ -762,10 +762,10 @@ TEST_F(NetGameTest, TwoGamesPlayThroughOneRelayInTheirOwnRooms) {
 // agrees with Y, refuses with N or by letting the question run out, and
 // everyone is told of a refusal.
 TEST_F(NetGameTest, ATakeBackNeedsTheOpponentsConsent) {
-  NetComm server(nullptr);
+  Relay server;
   RelayLimits limits = GameRelayLimits();
   limits.rooms = true;
-  server.SetRelayLimits(limits);
+  server.SetLimits(limits);
   ASSERT_TRUE(server.Listen(0));
   std::string at = "127.0.0.1:" + std::to_string(server.ListeningPort()) + "/take-back";
   Peer host("host", 1), guest("guest", 1);
@@ -819,10 +819,10 @@ TEST_F(NetGameTest, ATakeBackNeedsTheOpponentsConsent) {
 // into a room before its host are told that they wait for one, the host is
 // told the relay and room to pass on, and its hello ends the wait.
 TEST_F(NetGameTest, ThoseWhoComeBeforeTheHostAreToldTheyWait) {
-  NetComm server(nullptr);
+  Relay server;
   RelayLimits limits = GameRelayLimits();
   limits.rooms = true;
-  server.SetRelayLimits(limits);
+  server.SetLimits(limits);
   ASSERT_TRUE(server.Listen(0));
   std::string at = "127.0.0.1:" + std::to_string(server.ListeningPort());
   Peer host("host", 1), guest("guest", 1), watcher("watcher", 1), late("watcher", 1);

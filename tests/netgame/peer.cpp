@@ -24,7 +24,9 @@
 #include <iostream>
 #include <string>
 
-#include "net/net_comm.h"
+#include "net/client.h"
+#include "net/relay.h"
+#include "net/relay_probe.h"
 #include "net/net_game.h"
 #include "net/net_game_internal.h"
 #include "platform.h"
@@ -91,7 +93,7 @@ void RunCommand(const std::string &line) {
     panelMs = std::stoi(rest);
   } else if (word == "seats") {
     RelayState seats;
-    relay->CopyRelayState(&seats);
+    RelayProbe(*relay).CopyRoomState("", &seats);
     Emit("seats " + std::to_string(seats.hostSocket != NO_CONNECTION) + " " +
          std::to_string(seats.guestSocket != NO_CONNECTION));
   } else if (word == "search") {
@@ -175,8 +177,8 @@ int main() {
   if (!mainWindow) return 1;
   piece1 = 15;
   piece2 = 16;
-  relay = new NetComm(OnNetPacket);
-  client = new NetComm(OnNetPacket);
+  relay = new Relay;
+  client = new Client(OnNetPacket);
   netGameView.ended = ShowEnd;
   game.Start();
   gameMode = MODE_NETWORK;

@@ -4,7 +4,8 @@
 #include <regex>
 #include <string>
 
-#include "net/net_comm.h"
+#include "net/client.h"
+#include "net/relay.h"
 #include "net/packet.h"
 #include "ui/game_state.h"
 #include "ui/panel.h"
@@ -78,7 +79,7 @@ class Chat : public GameWindow {
     RelayLimits limits = GameRelayLimits();
     limits.textsNeedHello = false;
     limits.helloMs = 0;
-    testRelay.SetRelayLimits(limits);
+    testRelay.SetLimits(limits);
     ASSERT_TRUE(testRelay.Listen(0, "127.0.0.1"));
     ASSERT_TRUE(client->Connect("127.0.0.1", testRelay.ListeningPort()));
     gameMode = MODE_NETWORK;
@@ -97,7 +98,7 @@ class Chat : public GameWindow {
     testsupport::PumpPending();
   }
 
-  NetComm testRelay{nullptr};
+  Relay testRelay;
 };
 
 TEST_F(Chat, EnterSendsTimeHostAndTextAsATextPacket) {

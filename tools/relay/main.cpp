@@ -18,7 +18,7 @@
 #include <sys/resource.h>
 #endif
 
-#include "net/net_comm.h"
+#include "net/relay.h"
 
 namespace {
 
@@ -76,7 +76,7 @@ bool ParseNumber(const char *text, long min, long max, long *out) {
 }
 
 // Says in a sentence why the relay could not start.
-void ExplainListenFailure(NetComm &relay, const char *bindAddress, long port) {
+void ExplainListenFailure(Relay &relay, const char *bindAddress, long port) {
   char status[STATUS_SIZE];
   relay.CopyStatus(status, sizeof status);
   switch (relay.LastFailure()) {
@@ -213,9 +213,9 @@ int main(int argc, char **argv) {
   std::signal(SIGTERM, OnSignal);
 #endif
 
-  NetComm relay(nullptr);
-  relay.SetConnectionLog(LogLine);
-  relay.SetRelayLimits(limits);
+  Relay relay;
+  relay.SetLog(LogLine);
+  relay.SetLimits(limits);
   if (!relay.Listen(static_cast<int>(port), bindAddress)) {
     ExplainListenFailure(relay, bindAddress, port);
     return 1;

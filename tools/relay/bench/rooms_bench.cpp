@@ -9,6 +9,7 @@
 //
 //   relay-rooms-bench [GAMES [WATCHERS [MOVES [JOINERS]]]]   (default 200 5 30 1000)
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <signal.h>
@@ -128,6 +129,18 @@ struct RelayProcess {
     // Fields after the name: state, then 10 more, then utime and stime.
     std::sscanf(after + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &utime, &stime);
     return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+  }
+  // Open descriptors, from /proc/PID/fd.
+  long Descriptors() const {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/fd", static_cast<int>(pid));
+    DIR *dir = opendir(path);
+    if (!dir) return -1;
+    long n = 0;
+    while (dirent *entry = readdir(dir))
+      if (entry->d_name[0] != '.') n++;
+    closedir(dir);
+    return n;
   }
   // A field of /proc/PID/status, in kB (or a count).
   long Status(const char *field) const {
@@ -344,8 +357,8 @@ int main(int argc, char **argv) {
   std::printf("  relay CPU while playing: %.2f s (%.0f%% of one core)\n", cpuPlayed - cpuJoined,
               100 * (cpuPlayed - cpuJoined) / playSeconds);
   std::printf("  relay CPU while idle: %.1f ms/s\n", cpuIdle * 1000 / 2);
-  std::printf("  relay memory: %ld kB resident after joining, %ld kB peak; %ld threads\n", rssJoined,
-              relay.Status("VmHWM"), relay.Status("Threads"));
+  std::printf("  relay memory: %ld kB resident after joining, %ld kB peak; %ld threads, %ld descriptors\n",
+              rssJoined, relay.Status("VmHWM"), relay.Status("Threads"), relay.Descriptors());
 
   // Joining while a game plays: one game moves every 20 ms while the
   // joiners come into a crowded room.
@@ -381,8 +394,8 @@ int main(int argc, char **argv) {
         "  %d watchers joining one room: %.0f ms (%.2f ms each); meanwhile game 0's %zu moves: "
         "worst delivery %.2f ms, median %.2f ms\n",
         joiners, crowdMs, crowdMs / joiners, during.size(), Percentile(during, 1.0), Percentile(during, 0.5));
-    std::printf("  relay memory at the end: %ld kB resident, %ld kB peak; %ld threads\n",
-                relay.Status("VmRSS"), relay.Status("VmHWM"), relay.Status("Threads"));
+    std::printf("  relay memory at the end: %ld kB resident, %ld kB peak; %ld threads, %ld descriptors\n",
+                relay.Status("VmRSS"), relay.Status("VmHWM"), relay.Status("Threads"), relay.Descriptors());
   }
   std::fflush(stdout);
   readers.quitting = true;

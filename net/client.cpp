@@ -1,13 +1,22 @@
-// The endpoint as a client: one link to a relay, read on a thread of its
-// own that hands whole packets to the handler.
+// The client: one link to a relay, read on a thread of its own.
+#include "net/client.h"
+
 #include <cstdio>
 #include <cstring>
+#include <string>
 
-#include "net/net_comm_internal.h"
+#include "net/socket_util.h"
 
 namespace {
 
 const char *const LINK_LOST_TEXT = "网络连接错误，网络连接关闭!!!";
+
+// How long an attempt that the game does not wait for may take at one
+// address before the next is tried: a host that drops packets would
+// otherwise hold it for the system's own limit, minutes on some.
+constexpr long CONNECT_LIMIT_MS = 15000;
+// One read takes at most two packets' worth.
+constexpr int READ_SIZE = 1024;
 
 // Makes a packet from the relay safe to hand to the game: texts end inside
 // data and moves name a point of the board. A link-lost notice is the
@@ -26,16 +35,59 @@ bool PrepareForHandler(NetPacket *packet) {
 
 }  // namespace
 
-// How long an attempt that the game does not wait for may take at one
-// address before the next is tried: a host that drops packets would
-// otherwise hold it for the system's own limit, minutes on some.
-constexpr long CONNECT_LIMIT_MS = 15000;
+// One link: the socket, its reader's flags and what the reader needs, so
+// that a reader left over from an earlier link never touches a later one.
+// Shared by the client and the reader; the last to let go frees it.
+struct ClientRun {
+  std::atomic<int> references{1};
+  SOCKET link = INVALID_SOCKET;
+  WakePair wake;
+  std::atomic<bool> closed{false};         // deliver nothing more
+  std::atomic<bool> stopRequested{false};  // deliver one more, then end
+  PacketHandler handler = nullptr;
+  // Guards link (closing it, sending on it) and status.
+  CRITICAL_SECTION linkLock;
+  bool linkClosed = false;
+  LinkStatus *status = nullptr;  // the client's, while it holds this run
+  bool started = false;
+  // BeginConnect's: where to connect, on the reader's thread, before reading.
+  std::string name;
+  int port = 0;
+  std::atomic<bool> connecting{false};
+
+  ClientRun() {
+    InitializeCriticalSection(&linkLock);
+    WSADATA data;
+    // The reader may outlive the client; its own startup keeps the
+    // sockets usable until it has closed them.
+    started = WSAStartup(MAKEWORD(2, 2), &data) == 0;
+  }
+  ~ClientRun() {
+    if (!linkClosed && link != INVALID_SOCKET) closesocket(link);
+    CloseWakePair(&wake);
+    DeleteCriticalSection(&linkLock);
+    if (started) WSACleanup();
+  }
+  void Release() {
+    if (references.fetch_sub(1) == 1) delete this;
+  }
+  // Closes the link unless already closed; wakes nobody.
+  void CloseLink() {
+    EnterCriticalSection(&linkLock);
+    if (!linkClosed) {
+      closesocket(link);
+      linkClosed = true;
+    }
+    LeaveCriticalSection(&linkLock);
+  }
+};
+
+namespace {
 
 // Resolves the name and connects to each of its addresses in turn. With a
 // run (BeginConnect), each attempt waits without blocking and ends at once
 // when the run is closed: NET_OK then means nothing, as the run says.
-NetFailure NetComm::OpenLink(const char *name, int connectPort, ClientRun *run, SOCKET *out,
-                             int *lookupError) {
+NetFailure OpenLink(const char *name, int connectPort, ClientRun *run, SOCKET *out, int *lookupError) {
   char service[8];
   std::snprintf(service, sizeof service, "%d", connectPort);
   addrinfo hints;
@@ -98,40 +150,56 @@ NetFailure NetComm::OpenLink(const char *name, int connectPort, ClientRun *run, 
   return NET_OK;
 }
 
-void NetComm::BeginLink() {
-  Close();
-  stop = 0;
-  failure = NET_OK;
-  if (gethostname(hostName, HOST_NAME_SIZE) == SOCKET_ERROR) hostName[0] = '\0';
-  hostName[HOST_NAME_SIZE - 1] = '\0';
+}  // namespace
+
+Client::Client(PacketHandler packetHandler) : handler(packetHandler), run(nullptr), started(false) {
+  InitializeCriticalSection(&lock);
+  hostName[0] = '\0';
+  WSADATA data;
+  int rc = WSAStartup(MAKEWORD(2, 2), &data);
+  if (rc == 0)
+    started = true;
+  else
+    status.Set("WSAStartup error. Code is %d ", rc);
 }
 
-bool NetComm::StartReader(ClientRun *run, SOCKET link) {
+Client::~Client() {
+  Close();
+  DeleteCriticalSection(&lock);
+  if (started) WSACleanup();
+}
+
+void Client::BeginLink() {
+  Close();
+  status.failure = NET_OK;
+  LocalHostName(hostName);
+}
+
+bool Client::StartReader(ClientRun *newRun) {
   // The wake pair is what gives up a waiting attempt; without one, Close
   // still shuts a link down, which wakes the reader where the system does so.
-  MakeWakePair(&run->wake);
-  run->references = 2;
-  HANDLE thread = CreateThread(nullptr, 0, ClientLoop, run, 0, nullptr);
+  MakeWakePair(&newRun->wake);
+  newRun->references = 2;
+  HANDLE thread = CreateThread(nullptr, 0, ReadLoop, newRun, 0, nullptr);
   if (!thread) {
     // A link nobody reads is no link: the caller says so (network code
     // shows no dialogs).
-    SetStatus("CreateThread failed: %u", static_cast<unsigned>(GetLastError()));
-    failure = NET_FAIL_THREAD;
-    run->references = 1;
-    run->Release();
+    status.Set("CreateThread failed: %u", static_cast<unsigned>(GetLastError()));
+    status.failure = NET_FAIL_THREAD;
+    newRun->references = 1;
+    newRun->Release();
     return false;
   }
   // Never waited for: the reader may be waiting for the UI thread.
   CloseHandle(thread);
   EnterCriticalSection(&lock);
-  clientRun = run;
+  run = newRun;
   LeaveCriticalSection(&lock);
-  if (link != INVALID_SOCKET) sock = link;
-  active = 1;
+  active = true;
   return true;
 }
 
-bool NetComm::Connect(const char *name, int connectPort) {
+bool Client::Connect(const char *name, int connectPort) {
   BeginLink();
   if (!name) name = "";
   SOCKET link = INVALID_SOCKET;
@@ -139,35 +207,35 @@ bool NetComm::Connect(const char *name, int connectPort) {
   NetFailure result = OpenLink(name, connectPort, nullptr, &link, &lookupError);
   if (result != NET_OK) {
     if (result == NET_FAIL_RESOLVE)
-      SetStatus("%d is the error. Make sure '%s' is listed in the hosts file.", lookupError, name);
+      status.Set("%d is the error. Make sure '%s' is listed in the hosts file.", lookupError, name);
     else
-      SetStatus(result == NET_FAIL_CONNECT ? "connect() failed" : "socket() failed");
-    failure = result;
+      status.Set(result == NET_FAIL_CONNECT ? "connect() failed" : "socket() failed");
+    status.failure = result;
     return false;
   }
-  SetStatus("Connect() Success");
-  auto *run = new ClientRun;
-  run->link = link;
-  run->handler = handler;
-  run->owner = this;
-  return StartReader(run, link);
+  status.Set("Connect() Success");
+  auto *newRun = new ClientRun;
+  newRun->link = link;
+  newRun->handler = handler;
+  newRun->status = &status;
+  return StartReader(newRun);
 }
 
-bool NetComm::BeginConnect(const char *name, int connectPort) {
+bool Client::BeginConnect(const char *name, int connectPort) {
   BeginLink();
-  auto *run = new ClientRun;
-  run->handler = handler;
-  run->owner = this;
-  run->name = name ? name : "";
-  run->port = connectPort;
-  run->connecting = true;
+  auto *newRun = new ClientRun;
+  newRun->handler = handler;
+  newRun->status = &status;
+  newRun->name = name ? name : "";
+  newRun->port = connectPort;
+  newRun->connecting = true;
   // Said before the reader starts, so that its own word on the attempt is
   // never overwritten.
-  SetStatus("Connecting");
-  return StartReader(run, INVALID_SOCKET);
+  status.Set("Connecting");
+  return StartReader(newRun);
 }
 
-DWORD WINAPI NetComm::ClientLoop(LPVOID parameter) {
+DWORD WINAPI Client::ReadLoop(LPVOID parameter) {
   auto *run = static_cast<ClientRun *>(parameter);
   if (run->connecting) {
     SOCKET link = INVALID_SOCKET;
@@ -177,9 +245,9 @@ DWORD WINAPI NetComm::ClientLoop(LPVOID parameter) {
     // Given up meanwhile: the link, if made, is nobody's.
     bool wanted = !run->closed;
     if (result == NET_OK && wanted) run->link = link;
-    if (run->owner) {
-      run->owner->failure = result;
-      run->owner->SetStatus(result == NET_OK ? "Connect() Success" : "connect() failed: %d", result);
+    if (run->status) {
+      run->status->failure = result;
+      run->status->Set(result == NET_OK ? "Connect() Success" : "connect() failed: %d", result);
     }
     run->connecting = false;
     LeaveCriticalSection(&run->linkLock);
@@ -195,7 +263,7 @@ DWORD WINAPI NetComm::ClientLoop(LPVOID parameter) {
     }
   }
   PacketAssembler assembler;
-  BYTE buffer[NET_READ_SIZE];
+  BYTE buffer[READ_SIZE];
   bool ended = false;
   while (!ended && !run->closed) {
     bool ready = false;
@@ -204,13 +272,13 @@ DWORD WINAPI NetComm::ClientLoop(LPVOID parameter) {
     int n;
     if (rc == SOCKET_ERROR) {
       EnterCriticalSection(&run->linkLock);
-      if (!run->closed && run->owner)
-        run->owner->SetStatus("Socket %d Read Statu Error ", static_cast<int>(run->link));
+      if (!run->closed && run->status)
+        run->status->Set("Socket %d Read Statu Error ", static_cast<int>(run->link));
       LeaveCriticalSection(&run->linkLock);
       n = SOCKET_ERROR;
     } else {
       if (!ready) continue;
-      n = recv(run->link, reinterpret_cast<char *>(buffer), NET_READ_SIZE, 0);
+      n = recv(run->link, reinterpret_cast<char *>(buffer), READ_SIZE, 0);
     }
     if (n <= 0) {
       // The game learns that its link has gone, however it went.
@@ -236,83 +304,79 @@ DWORD WINAPI NetComm::ClientLoop(LPVOID parameter) {
         if (lastOne) ended = true;
       }
     }
-    Sleep(0);
   }
   run->CloseLink();
   run->Release();
   return 0;
 }
 
-bool NetComm::Stop() {
+// The current run with a reference for the caller, or null.
+ClientRun *Client::TakeRun() {
   EnterCriticalSection(&lock);
-  ClientRun *run = clientRun;
+  ClientRun *current = run;
+  if (current) current->references++;
   LeaveCriticalSection(&lock);
-  if (run) run->stopRequested = true;
-  // An attempt still under way has no packet to wait for: give it up.
-  if (run && run->connecting) CloseClient();
-  // A relay has no "one more packet" to wait for: stopping it closes it.
-  if (relayRun) CloseRelay();
-  stop = 1;
-  active = 0;
-  return true;
+  return current;
 }
 
-bool NetComm::Send(const char *bytes, int length) {
-  if (!bytes || length <= 0) return true;
-  EnterCriticalSection(&lock);
-  ClientRun *run = clientRun;
-  if (run) run->references++;
-  LeaveCriticalSection(&lock);
-  if (!run) return true;
-  EnterCriticalSection(&run->linkLock);
-  if (!run->linkClosed && !run->closed) SendAll(run->link, bytes, length);
-  LeaveCriticalSection(&run->linkLock);
-  run->Release();
-  return true;
+void Client::Stop() {
+  ClientRun *current = TakeRun();
+  if (current) {
+    current->stopRequested = true;
+    bool connecting = current->connecting;
+    current->Release();
+    // An attempt still under way has no packet to wait for: give it up.
+    if (connecting) Close();
+  }
+  active = false;
 }
 
-bool NetComm::LinkAddress(sockaddr_storage *out) {
-  EnterCriticalSection(&lock);
-  ClientRun *run = clientRun;
-  if (run) run->references++;
-  LeaveCriticalSection(&lock);
-  if (!run) return false;
+void Client::Send(const char *bytes, int length) {
+  if (!bytes || length <= 0) return;
+  ClientRun *current = TakeRun();
+  if (!current) return;
+  EnterCriticalSection(&current->linkLock);
+  if (!current->linkClosed && !current->closed && current->link != INVALID_SOCKET)
+    SendAll(current->link, bytes, length);
+  LeaveCriticalSection(&current->linkLock);
+  current->Release();
+}
+
+bool Client::LinkAddress(sockaddr_storage *out) {
+  ClientRun *current = TakeRun();
+  if (!current) return false;
   bool known = false;
-  EnterCriticalSection(&run->linkLock);
-  if (!run->linkClosed && !run->closed) {
+  EnterCriticalSection(&current->linkLock);
+  if (!current->linkClosed && !current->closed && current->link != INVALID_SOCKET) {
     std::memset(out, 0, sizeof *out);
     int length = sizeof *out;
-    known = getsockname(run->link, reinterpret_cast<sockaddr *>(out), &length) == 0;
+    known = getsockname(current->link, reinterpret_cast<sockaddr *>(out), &length) == 0;
   }
-  LeaveCriticalSection(&run->linkLock);
-  run->Release();
+  LeaveCriticalSection(&current->linkLock);
+  current->Release();
   return known;
 }
 
-bool NetComm::SendPacket(const NetPacket *packet) {
+void Client::SendPacket(const NetPacket *packet) {
   BYTE wire[NET_PACKET_SIZE];
   EncodePacket(packet, wire);
-  return Send(reinterpret_cast<const char *>(wire), NET_PACKET_SIZE);
+  Send(reinterpret_cast<const char *>(wire), NET_PACKET_SIZE);
 }
 
-bool NetComm::Deliver(NetPacket *packet, int length) {
-  if (handler) handler(packet, length);
-  return true;
-}
-
-void NetComm::CloseClient() {
+void Client::Close() {
   EnterCriticalSection(&lock);
-  ClientRun *run = clientRun;
-  clientRun = nullptr;
+  ClientRun *current = run;
+  run = nullptr;
   LeaveCriticalSection(&lock);
-  if (!run) return;
-  EnterCriticalSection(&run->linkLock);
-  run->closed = true;
-  run->owner = nullptr;
+  active = false;
+  if (!current) return;
+  EnterCriticalSection(&current->linkLock);
+  current->closed = true;
+  current->status = nullptr;
   // Shutting down, not closing: the number stays the reader's until it
   // lets go, and the relay sees the link end at once.
-  if (!run->linkClosed) shutdown(run->link, SHUTDOWN_BOTH);
-  LeaveCriticalSection(&run->linkLock);
-  Wake(&run->wake);
-  run->Release();
+  if (!current->linkClosed && current->link != INVALID_SOCKET) shutdown(current->link, SHUTDOWN_BOTH);
+  LeaveCriticalSection(&current->linkLock);
+  Wake(&current->wake);
+  current->Release();
 }

@@ -1,10 +1,12 @@
-// The endpoint over loopback: a real relay, raw peers and NetComm clients.
+// The relay and the client over loopback: a real relay, raw peers and the
+// game's clients.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -13,7 +15,9 @@
 #include <thread>
 
 #include "loopback.h"
-#include "net/net_comm.h"
+#include "net/client.h"
+#include "net/relay.h"
+#include "net/relay_probe.h"
 
 Inbox inboxes[4];
 
@@ -70,11 +74,11 @@ class RelayTest : public ::testing::Test {
 
   RelayState State() {
     RelayState state;
-    relay.CopyRelayState(&state);
+    RelayProbe(relay).CopyRoomState("", &state);
     return state;
   }
 
-  NetComm relay{nullptr};
+  Relay relay;
   int port = 0;
 };
 
@@ -130,10 +134,11 @@ TEST_F(RelayTest, PlayersAndWatchersPlayAndChatThroughTheRelay) {
 // machine, is refused, and the host's client gets the seat.
 TEST(HostSeat, TheHostingGamesOwnClientGetsTheHostSeatAndNobodyElse) {
   for (Inbox &inbox : inboxes) inbox.Clear();
-  NetComm relay(nullptr), client(ToInbox<0>);
+  Relay relay;
+  Client client(ToInbox<0>);
   RelayLimits limits = GameRelayLimits();
   limits.hostSeatKept = true;
-  relay.SetRelayLimits(limits);
+  relay.SetLimits(limits);
   ASSERT_TRUE(relay.Listen(0));
   int port = relay.ListeningPort();
 
@@ -151,12 +156,12 @@ TEST(HostSeat, TheHostingGamesOwnClientGetsTheHostSeatAndNobodyElse) {
 
   NetPacket hello;
   MakeTextPacket(&hello, PKT_HOST_HELLO, HOST_TEXT);
-  ASSERT_TRUE(client.SendPacket(&hello));
+  client.SendPacket(&hello);
   ASSERT_TRUE(inboxes[0].WaitCount(1));
   EXPECT_EQ(PKT_TEXT, inboxes[0].At(0).type);
   EXPECT_STREQ(HOST_TEXT, inboxes[0].At(0).data);
   RelayState state;
-  relay.CopyRelayState(&state);
+  RelayProbe(relay).CopyRoomState("", &state);
   EXPECT_NE(NO_CONNECTION, state.hostSocket);
   RawPeer guest;
   ASSERT_TRUE(guest.Connect(port));
@@ -213,7 +218,7 @@ TEST_F(RelayTest, ASecondHostOrGuestIsRefusedAndNothingElseChanges) {
   EXPECT_EQ(before.hostSocket, after.hostSocket);
   EXPECT_EQ(before.guestSocket, after.guestSocket);
   EXPECT_EQ(before.moveCount, after.moveCount);
-  EXPECT_TRUE(WaitUntil([&] { return relay.PeerCount() == 2; }));
+  EXPECT_TRUE(WaitUntil([&] { return RelayProbe(relay).PeerCount() == 2; }));
 }
 
 TEST_F(RelayTest, WholePacketsSurviveSplitAndJoinedReads) {
@@ -287,7 +292,7 @@ TEST_F(RelayTest, AGuestLeavesAndANewGuestTakesOverTheGame) {
 // with a guest that came over IPv4.
 TEST_F(RelayTest, TheGamesClientReachesTheRelayOverIPv6) {
   if (!RawPeer::HasIPv6Loopback()) GTEST_SKIP() << "no IPv6 loopback here";
-  NetComm hostClient(ToInbox<0>);
+  Client hostClient(ToInbox<0>);
   ASSERT_TRUE(hostClient.Connect("::1", port)) << StatusOf(hostClient);
   NetPacket hello;
   MakeTextPacket(&hello, PKT_HOST_HELLO, HOST_TEXT);
@@ -308,7 +313,7 @@ TEST_F(RelayTest, TheGamesClientReachesTheRelayOverIPv6) {
 // closes: the notice still reaches everyone, the host's client last of all,
 // and then every link ends.
 TEST_F(RelayTest, CloseRelaysWhatHadArrivedThenEndsEveryLink) {
-  NetComm hostClient(ToInbox<0>);
+  Client hostClient(ToInbox<0>);
   ASSERT_TRUE(hostClient.Connect("127.0.0.1", port));
   NetPacket hello;
   MakeTextPacket(&hello, PKT_HOST_HELLO, HOST_TEXT);
@@ -334,7 +339,7 @@ TEST_F(RelayTest, CloseRelaysWhatHadArrivedThenEndsEveryLink) {
   EXPECT_EQ(PKT_TEXT, inboxes[0].At(3).type);
   EXPECT_STREQ(notice.data, inboxes[0].At(3).data);
   EXPECT_FALSE(relay.IsActive());
-  EXPECT_EQ(0, relay.PeerCount());
+  EXPECT_EQ(0, RelayProbe(relay).PeerCount());
   EXPECT_EQ(0u, StatusOf(relay).rfind("accept(sock) failed", 0)) << StatusOf(relay);
 
   // The next game starts from nothing.
@@ -349,7 +354,7 @@ TEST_F(RelayTest, CloseRelaysWhatHadArrivedThenEndsEveryLink) {
 }
 
 TEST_F(RelayTest, AClientHearsOfItsLostLinkExactlyOnce) {
-  NetComm client(ToInbox<1>);
+  Client client(ToInbox<1>);
   ASSERT_TRUE(client.Connect("127.0.0.1", port));
   EXPECT_TRUE(client.IsActive());
   NetPacket hello;
@@ -382,7 +387,7 @@ TEST_F(RelayTest, AClientHearsOfItsLostLinkExactlyOnce) {
 TEST_F(RelayTest, AfterStopTheClientDeliversOneMorePacketAndLetsGo) {
   RawPeer host;
   Join(host, PKT_HOST_HELLO, HOST_TEXT);
-  NetComm client(ToInbox<2>);
+  Client client(ToInbox<2>);
   ASSERT_TRUE(client.Connect("127.0.0.1", port));
   NetPacket hello;
   MakeTextPacket(&hello, PKT_WATCHER_HELLO, WATCHER_TEXT);
@@ -402,7 +407,7 @@ TEST_F(RelayTest, AfterStopTheClientDeliversOneMorePacketAndLetsGo) {
   ASSERT_TRUE(host.SendBytes(both, sizeof both));
   ASSERT_TRUE(inboxes[2].WaitCount(3));
   // The reader closes its link after the one packet.
-  ASSERT_TRUE(WaitUntil([&] { return relay.PeerCount() == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return RelayProbe(relay).PeerCount() == 1; }));
   EXPECT_EQ(3u, inboxes[2].Count());
   EXPECT_STREQ("one", inboxes[2].At(2).data);
 }
@@ -410,14 +415,14 @@ TEST_F(RelayTest, AfterStopTheClientDeliversOneMorePacketAndLetsGo) {
 TEST_F(RelayTest, ANewConnectNeverHearsTheEarlierLink) {
   RawPeer oldHost;
   Join(oldHost, PKT_HOST_HELLO, HOST_TEXT);
-  NetComm other(nullptr);
+  Relay other;
   ASSERT_TRUE(other.Listen(0));
   RawPeer newHost;
   ASSERT_TRUE(newHost.Connect(other.ListeningPort()));
   ASSERT_TRUE(newHost.Send(PKT_HOST_HELLO, "new host"));
   ExpectText(newHost, "new host");
 
-  NetComm client(ToInbox<3>);
+  Client client(ToInbox<3>);
   NetPacket hello;
   MakeTextPacket(&hello, PKT_WATCHER_HELLO, WATCHER_TEXT);
   ASSERT_TRUE(client.Connect("127.0.0.1", port));
@@ -455,7 +460,7 @@ void BlockingHandler(NetPacket *packet, int length) {
 TEST_F(RelayTest, NoCallWaitsForAReaderInsideItsHandler) {
   RawPeer host;
   Join(host, PKT_HOST_HELLO, HOST_TEXT);
-  NetComm client(BlockingHandler);
+  Client client(BlockingHandler);
   ASSERT_TRUE(client.Connect("127.0.0.1", port));
   NetPacket hello;
   MakeTextPacket(&hello, PKT_WATCHER_HELLO, WATCHER_TEXT);
@@ -467,7 +472,7 @@ TEST_F(RelayTest, NoCallWaitsForAReaderInsideItsHandler) {
     ASSERT_TRUE(gateChanged.wait_for(hold, std::chrono::milliseconds(WAIT_MS), [] { return handlerInside; }));
   }
 
-  NetComm other(nullptr);
+  Relay other;
   ASSERT_TRUE(other.Listen(0));
   std::atomic<bool> returned{false};
   std::thread ui([&] {
@@ -488,14 +493,14 @@ TEST_F(RelayTest, NoCallWaitsForAReaderInsideItsHandler) {
   ui.join();
   EXPECT_TRUE(inTime);
   // The reader was closed while inside the handler: nothing after "block".
-  ASSERT_TRUE(WaitUntil([&] { return relay.PeerCount() == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return RelayProbe(relay).PeerCount() == 1; }));
   EXPECT_STREQ("block", inboxes[0].At(inboxes[0].Count() - 1).data);
 }
 
 // After the link has gone its socket number may belong to someone else;
 // a late Send must not write into it.
 TEST_F(RelayTest, SendAfterTheLinkEndedWritesNowhere) {
-  NetComm client(ToInbox<1>);
+  Client client(ToInbox<1>);
   ASSERT_TRUE(client.Connect("127.0.0.1", port));
   relay.Close();
   ASSERT_TRUE(inboxes[1].WaitCount(1));
@@ -508,7 +513,7 @@ TEST_F(RelayTest, SendAfterTheLinkEndedWritesNowhere) {
   ASSERT_TRUE(newcomer.Connect(port));  // may well reuse the client's old number
   NetPacket stray;
   MakeTextPacket(&stray, PKT_WATCHER_HELLO, "stray");
-  EXPECT_TRUE(client.SendPacket(&stray));
+  client.SendPacket(&stray);
   ASSERT_TRUE(newcomer.Send(PKT_WATCHER_HELLO, WATCHER_TEXT));
   ExpectText(host, WATCHER_TEXT);
 }
@@ -518,28 +523,35 @@ TEST_F(RelayTest, TheStatusCountsAcceptedConnections) {
   ASSERT_TRUE(a.Connect(port));
   ASSERT_TRUE(b.Connect(port));
   ASSERT_TRUE(c.Connect(port));
-  ASSERT_TRUE(WaitUntil([&] { return relay.PeerCount() == 3; }));
+  ASSERT_TRUE(WaitUntil([&] { return RelayProbe(relay).PeerCount() == 3; }));
   EXPECT_EQ("Accepted a connection 3 !", StatusOf(relay));
   b.Close();
-  ASSERT_TRUE(WaitUntil([&] { return relay.PeerCount() == 2; }));
+  ASSERT_TRUE(WaitUntil([&] { return RelayProbe(relay).PeerCount() == 2; }));
 }
 
-// Peers that reset their links before the relay took them, or came and
-// went at once, leave it accepting: the next host is answered as ever.
-TEST_F(RelayTest, PeersThatLeaveBeforeTheyAreTakenLeaveTheRelayAccepting) {
-  for (int round = 0; round < 2; ++round) {
-    for (int i = 0; i < 50; ++i) {
-      RawPeer peer;
-      ASSERT_TRUE(peer.Connect(port));
-      if (round == 0)
-        peer.Reset();
-      else
-        peer.Close();
+// A crowd that comes and goes at once, saying nothing, costs the relay
+// only the time to let each go, whether its links end in order or with a
+// reset: a host who comes after it is answered, and nothing of the crowd
+// is left behind. How long that took is printed, for comparing systems,
+// not judged.
+TEST_F(RelayTest, ACrowdThatComesAndGoesLeavesTheRelayAnswering) {
+  constexpr int CROWD = 200;
+  for (bool reset : {false, true}) {
+    auto begin = std::chrono::steady_clock::now();
+    for (int i = 0; i < CROWD; i++) {
+      RawPeer passer;
+      ASSERT_TRUE(passer.Connect(port)) << i;
+      if (reset) passer.Reset();
     }
     RawPeer host;
     Join(host, PKT_HOST_HELLO, HOST_TEXT);
+    auto took =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begin);
+    std::printf("%d connections %s, then a host answered: %lld ms\n", CROWD,
+                reset ? "opened and reset" : "opened and closed", static_cast<long long>(took.count()));
+    EXPECT_TRUE(WaitUntil([&] { return RelayProbe(relay).PeerCount() == 1; }));
     host.Close();
-    ASSERT_TRUE(WaitUntil([&] { return relay.PeerCount() == 0; }));
+    ASSERT_TRUE(WaitUntil([&] { return RelayProbe(relay).PeerCount() == 0; }));
   }
 }
 
@@ -550,7 +562,7 @@ TEST_F(RelayTest, HostileBytesHurtNobodyElse) {
   Join(host, PKT_HOST_HELLO, HOST_TEXT);
   Join(guest, PKT_GUEST_HELLO, GUEST_TEXT);
   ExpectText(host, GUEST_TEXT);
-  NetComm watcher(ToInbox<0>);
+  Client watcher(ToInbox<0>);
   ASSERT_TRUE(watcher.Connect("127.0.0.1", port));
   NetPacket hello;
   MakeTextPacket(&hello, PKT_WATCHER_HELLO, WATCHER_TEXT);
@@ -622,10 +634,10 @@ bool ChatterComesAndGoes(int port) {
 // its link stays, and its move goes through. (The game's budget for
 // watchers is off here, so the queue alone must hold.)
 TEST(PlayerQueue, APlayerIsNeverDroppedForWhatOthersSay) {
-  NetComm relay(nullptr);
+  Relay relay;
   RelayLimits limits = GameRelayLimits();
   limits.roomWatcherBurst = 0;
-  relay.SetRelayLimits(limits);
+  relay.SetLimits(limits);
   ASSERT_TRUE(relay.Listen(0));
   int port = relay.ListeningPort();
   RawPeer host;
@@ -645,9 +657,9 @@ TEST(PlayerQueue, APlayerIsNeverDroppedForWhatOthersSay) {
 // however many watchers there are: the players hear a burst and a trickle,
 // while every watcher still hears that it is in.
 TEST(PlayerQueue, WatchersShareOneBudgetPerGame) {
-  NetComm relay(nullptr);
+  Relay relay;
   RelayLimits limits = GameRelayLimits();
-  relay.SetRelayLimits(limits);
+  relay.SetLimits(limits);
   ASSERT_TRUE(relay.Listen(0));
   int port = relay.ListeningPort();
   RawPeer host, guest;
@@ -696,14 +708,14 @@ TEST_F(RelayTest, APeerThatStopsReadingIsDroppedWhenItsQueueOverflows) {
   // A move and its take-back, over and over: each is forwarded to all.
   int cycles = 0;
   NetPacket packet;
-  while (relay.PeerCount() == 3 && cycles < 100000) {
+  while (RelayProbe(relay).PeerCount() == 3 && cycles < 100000) {
     ASSERT_TRUE(host.Send(PKT_MOVE, "", 7, 7));
     for (RawPeer *peer : {&host, &guest}) ASSERT_TRUE(peer->ReceiveType(PKT_MOVE, &packet));
     ASSERT_TRUE(guest.Send(PKT_UNDO));
     for (RawPeer *peer : {&host, &guest}) ASSERT_TRUE(peer->ReceiveType(PKT_UNDO, &packet));
     cycles++;
   }
-  ASSERT_TRUE(WaitUntil([&] { return relay.PeerCount() == 2; })) << cycles << " cycles";
+  ASSERT_TRUE(WaitUntil([&] { return RelayProbe(relay).PeerCount() == 2; })) << cycles << " cycles";
   EXPECT_GT(2 * cycles, SEND_QUEUE_LIMIT);
   ASSERT_TRUE(guest.Send(PKT_TEXT, "the end"));
   for (RawPeer *peer : {&host, &guest}) ExpectText(*peer, "the end");
@@ -748,7 +760,7 @@ TEST_F(RelayTest, AChatFloodCutsNoPlayerAndFreesNoSeat) {
     EXPECT_LE(texts, TEXT_BURST + static_cast<int>(elapsed / TEXT_REFILL_MS) + 1) << elapsed << " ms";
   }
   EXPECT_TRUE(stranger.WaitClosed());
-  EXPECT_TRUE(WaitUntil([&] { return relay.PeerCount() == 3; })) << relay.PeerCount();
+  EXPECT_TRUE(WaitUntil([&] { return RelayProbe(relay).PeerCount() == 3; })) << RelayProbe(relay).PeerCount();
   for (int hello : {PKT_HOST_HELLO, PKT_GUEST_HELLO}) {
     RawPeer thief;
     ASSERT_TRUE(thief.Connect(port));
@@ -810,7 +822,7 @@ TEST_F(RelayTest, ClosingLeavesNoConnectionOpen) {
     RawPeer guest, intruder;
     Join(guest, PKT_GUEST_HELLO, GUEST_TEXT);
     ASSERT_TRUE(intruder.Connect(port));
-    ASSERT_TRUE(WaitUntil([&] { return relay.PeerCount() == 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return RelayProbe(relay).PeerCount() == 2; }));
     ASSERT_TRUE(intruder.Send(PKT_GUEST_HELLO, "second guest"));
     relay.Close();
   }
@@ -819,7 +831,7 @@ TEST_F(RelayTest, ClosingLeavesNoConnectionOpen) {
 
 // A client trusts its relay no more than the relay trusts its peers: what a
 // hostile relay sends reaches the game only in a form it can apply safely.
-TEST(NetCommClient, AHostileRelayCannotHandTheGameBadPackets) {
+TEST(ClientLink, AHostileRelayCannotHandTheGameBadPackets) {
   for (Inbox &inbox : inboxes) inbox.Clear();
   WSADATA data;
   WSAStartup(MAKEWORD(1, 1), &data);
@@ -832,7 +844,7 @@ TEST(NetCommClient, AHostileRelayCannotHandTheGameBadPackets) {
   ASSERT_EQ(0, bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address));
   ASSERT_EQ(0, listen(listener, 1));
   ASSERT_EQ(0, getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length));
-  NetComm client(ToInbox<2>);
+  Client client(ToInbox<2>);
   ASSERT_TRUE(client.Connect("127.0.0.1", ntohs(address.sin_port)));
   SOCKET relaySide = accept(listener, nullptr, nullptr);
   ASSERT_NE(INVALID_SOCKET, relaySide);
@@ -888,8 +900,8 @@ TEST(NetCommClient, AHostileRelayCannotHandTheGameBadPackets) {
   WSACleanup();
 }
 
-TEST(NetCommFailures, ListenOnAPortInUse) {
-  NetComm first(nullptr), second(nullptr);
+TEST(LinkFailures, ListenOnAPortInUse) {
+  Relay first, second;
   ASSERT_TRUE(first.Listen(0));
   EXPECT_FALSE(second.Listen(first.ListeningPort()));
   EXPECT_EQ(0u, StatusOf(second).rfind("bind Socket_error WSAGetLastError: 10048", 0)) << StatusOf(second);
@@ -900,8 +912,8 @@ TEST(NetCommFailures, ListenOnAPortInUse) {
 
 // Leaving a hosted game and hosting again at once must work, although the
 // relay closed its links first and their ends linger on the port.
-TEST(NetCommFailures, HostingAgainRightAfterClosing) {
-  NetComm relay(nullptr);
+TEST(LinkFailures, HostingAgainRightAfterClosing) {
+  Relay relay;
   ASSERT_TRUE(relay.Listen(0));
   int port = relay.ListeningPort();
   {
@@ -917,11 +929,11 @@ TEST(NetCommFailures, HostingAgainRightAfterClosing) {
   EXPECT_EQ(port, relay.ListeningPort());
 }
 
-TEST(NetCommFailures, ConnectToANameThatDoesNotResolve) {
+TEST(LinkFailures, ConnectToANameThatDoesNotResolve) {
   // A label longer than 63 bytes is refused without asking any server.
   for (size_t length : {70u, 199u}) {
     std::string name(length, 'q');
-    NetComm client(nullptr);
+    Client client(nullptr);
     EXPECT_FALSE(client.Connect(name.c_str(), GAME_PORT));
     EXPECT_FALSE(client.IsActive());
     EXPECT_EQ(NET_FAIL_RESOLVE, client.LastFailure());
@@ -936,20 +948,20 @@ TEST(NetCommFailures, ConnectToANameThatDoesNotResolve) {
   }
 }
 
-TEST(NetCommFailures, ConnectWhereNothingListens) {
+TEST(LinkFailures, ConnectWhereNothingListens) {
   int freePort;
   {
-    NetComm probe(nullptr);
+    Relay probe;
     ASSERT_TRUE(probe.Listen(0));
     freePort = probe.ListeningPort();
   }
-  NetComm client(nullptr);
+  Client client(nullptr);
   EXPECT_FALSE(client.Connect("127.0.0.1", freePort));
   EXPECT_EQ("connect() failed", StatusOf(client));
   EXPECT_EQ(NET_FAIL_CONNECT, client.LastFailure());
   EXPECT_FALSE(client.IsActive());
   // Sending without a link goes nowhere.
-  EXPECT_TRUE(client.Send("x", 1));
+  client.Send("x", 1);
 }
 
 }  // namespace
