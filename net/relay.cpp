@@ -30,8 +30,8 @@ constexpr DWORD CLOSE_FLUSH_LIMIT_MS = 500;
 constexpr DWORD ACCEPT_PAUSE_MS = 50;
 // Connections accepted, and events handled, in one turn, so that a crowd
 // arriving at once cannot hold up the games already under way.
-constexpr int ACCEPTS_PER_TURN = 64;
-constexpr int EVENTS_PER_TURN = 256;
+constexpr int ACCEPTS_PER_TURN = 16;
+constexpr int EVENTS_PER_TURN = 64;
 // One read takes at most two packets' worth.
 constexpr int READ_SIZE = 1024;
 
@@ -301,12 +301,23 @@ void Relay::Loop::Serve() {
       continue;
     }
     EnterCriticalSection(&lock);
-    for (int i = 0; i < n; i++) OnEvent(events[i]);
+    // The games under way first, then those who are still coming in: a
+    // crowd joining one game must not hold up the moves of the others.
+    for (int i = 0; i < n; i++)
+      if (IsSettled(events[i])) OnEvent(events[i]);
+    for (int i = 0; i < n; i++)
+      if (!IsSettled(events[i])) OnEvent(events[i]);
     EndDoomed();
     Sweep();
     EndDoomed();
     LeaveCriticalSection(&lock);
   }
+}
+
+// Whether the event is for a connection that has said an admitted hello.
+bool Relay::Loop::IsSettled(const PollEvent &event) const {
+  auto found = connections.find(static_cast<SOCKET>(event.handle));
+  return found != connections.end() && found->second->admitted;
 }
 
 void Relay::Loop::OnEvent(const PollEvent &event) {

@@ -64,6 +64,7 @@ struct Relay::Loop {
 
   // All below with the lock held, on the relay's thread (or before it
   // starts).
+  bool IsSettled(const PollEvent &event) const;
   void OnEvent(const PollEvent &event);
   void AcceptSome();
   void ReadFrom(RelayConnection *connection);
