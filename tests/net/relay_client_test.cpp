@@ -529,6 +529,25 @@ TEST_F(RelayTest, TheStatusCountsAcceptedConnections) {
   ASSERT_TRUE(WaitUntil([&] { return RelayProbe(relay).PeerCount() == 2; }));
 }
 
+// Peers that reset their links before the relay took them, or came and
+// went at once, leave it accepting: the next host is answered as ever.
+TEST_F(RelayTest, PeersThatLeaveBeforeTheyAreTakenLeaveTheRelayAccepting) {
+  for (int round = 0; round < 2; ++round) {
+    for (int i = 0; i < 50; ++i) {
+      RawPeer peer;
+      ASSERT_TRUE(peer.Connect(port));
+      if (round == 0)
+        peer.Reset();
+      else
+        peer.Close();
+    }
+    RawPeer host;
+    Join(host, PKT_HOST_HELLO, HOST_TEXT);
+    host.Close();
+    ASSERT_TRUE(WaitUntil([&] { return RelayProbe(relay).PeerCount() == 0; }));
+  }
+}
+
 // A crowd that comes and goes at once, saying nothing, costs the relay
 // only the time to let each go, whether its links end in order or with a
 // reset: a host who comes after it is answered, and nothing of the crowd
@@ -644,8 +663,19 @@ TEST(PlayerQueue, APlayerIsNeverDroppedForWhatOthersSay) {
   ASSERT_TRUE(host.Connect(port));
   ASSERT_TRUE(host.Send(PKT_HOST_HELLO, HOST_TEXT));
   // Each watcher sends the host 11 packets; the host reads none of them
-  // until the end, and its kernel buffers hold some thousands.
-  for (int i = 0; i < 1500; i++) ASSERT_TRUE(ChatterComesAndGoes(port)) << i;
+  // until the end, and its kernel buffers hold some thousands. A few come
+  // at a time, as a crowd would, which also keeps the test quick where
+  // each connection costs more (Wine).
+  constexpr int CHATTERS = 1500, AT_ONCE = 8;
+  std::atomic<int> next{0}, failed{0};
+  std::vector<std::thread> crowd;
+  for (int t = 0; t < AT_ONCE; t++)
+    crowd.emplace_back([&] {
+      while (next.fetch_add(1) < CHATTERS)
+        if (!ChatterComesAndGoes(port)) failed++;
+    });
+  for (std::thread &chatter : crowd) chatter.join();
+  ASSERT_EQ(0, failed.load());
   ASSERT_TRUE(host.Send(PKT_MOVE, "", 7, 7));
   NetPacket packet;
   ASSERT_TRUE(host.ReceiveType(PKT_MOVE, &packet, 60000)) << "the host was dropped";
