@@ -33,6 +33,7 @@ void Game::Start() {
   gameOver = 0;
   result = RESULT_NONE;
   winner = 0;
+  computerPlayer = computerMovesFirst ? 1 : 2;
 }
 
 bool Game::Playable(int x, int y) const { return OnBoard(x, y) && board[CellIndex(x, y)] == 0; }
@@ -85,10 +86,13 @@ Result Game::Judge() {
   return r;
 }
 
-Point Game::ComputerMove() const { return ChooseComputerMove(board, currentPlayer, difficulty); }
+Point Game::ComputerMove() const {
+  if (historyLen == 0) return Point{BOARD_SIZE / 2, BOARD_SIZE / 2};
+  return ChooseComputerMove(board, currentPlayer, difficulty);
+}
 
 int Game::MovesToTakeBack(bool masterThinking) const {
-  int wanted = 0;
+  int wanted = 0, movable = historyLen;
   switch (gameMode) {
     // While the master thinks there is no reply yet, and after the
     // person's stone has ended the game there will be none: the person's
@@ -96,11 +100,12 @@ int Game::MovesToTakeBack(bool masterThinking) const {
     // before it; after a change of mode the history can be odd.
     case MODE_COMPUTER:
       wanted = masterThinking || (gameOver && currentPlayer == computerPlayer) ? 1 : 2;
+      if (computerPlayer == 1 && movable > 0) --movable;
       break;
     case MODE_TWO_PLAYERS: wanted = 1; break;
     default: return 0;
   }
-  return wanted < historyLen ? wanted : historyLen;
+  return wanted < movable ? wanted : movable;
 }
 
 bool Game::ComputerToMove() const {

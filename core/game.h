@@ -28,10 +28,13 @@ class Game {
   int winner = 0;  // 1 or 2 after a win
   int gameMode = MODE_COMPUTER;
   Difficulty difficulty = 0;
-  // Against the computer: the computer's player. The person moves first.
+  // Against the computer: the computer's player, 1 when it moves first.
+  // Start sets it from computerMovesFirst, which waits for the next game.
   int computerPlayer = 2;
+  bool computerMovesFirst = false;
 
-  // An empty board with player 1 to move. The mode and strength stay.
+  // An empty board with player 1 to move. The mode and strength stay; the
+  // computer takes the side that computerMovesFirst says.
   void Start();
   // True when a stone may go on (x, y): on the board and empty.
   bool Playable(int x, int y) const;
@@ -49,12 +52,14 @@ class Game {
   // and winner; the result is returned, RESULT_NONE while the game goes on.
   Result Judge();
   // The computer's answer for the player to move, at the game's strength
-  // (the master is asked separately, on a thread of its own).
+  // (the master is asked separately, on a thread of its own); on an empty
+  // board, the centre.
   Point ComputerMove() const;
   // How many moves one take-back asked for by a person removes in the
   // game's mode, never more than are recorded; masterThinking: the master
   // is working on its reply. 0 in network mode, where the relay decides.
-  // After the end the same moves come off as during the game.
+  // After the end the same moves come off as during the game. The
+  // computer's opening stone never comes off: it would only be played again.
   int MovesToTakeBack(bool masterThinking) const;
   // Against the computer, the game goes on and the computer is to move.
   bool ComputerToMove() const;

@@ -420,6 +420,8 @@ void OnUndoAnswerTimer() {
   if (undoQuestionAt == game.historyLen && myTurn && netConnected) RefuseUndo("悔棋请求未被同意（超时）。");
 }
 
+const char *ConnectingText() { return connecting ? connectingText : nullptr; }
+
 void LeaveNetworkGame() {
   if (connecting) {
     // Nobody has heard of this machine yet: there is no one to tell.

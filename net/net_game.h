@@ -59,6 +59,10 @@ void OnUndoAnswerTimer();
 // How long a take-back request waits for its answer. Tests shorten it.
 extern unsigned undoAnswerMillis;
 
+// While a connect is under way, the words that say so ("正在连接 … …");
+// otherwise null.
+const char *ConnectingText();
+
 // Leaves the running network game: sends the leave notice and stops the
 // endpoints. Only in network mode while connected.
 void LeaveNetworkGame();

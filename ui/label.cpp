@@ -1,5 +1,7 @@
 #include "ui/label.h"
 
+#include <cstring>
+
 #include "ui/game_state.h"
 
 namespace {
@@ -30,6 +32,13 @@ HWND pressed = nullptr;
 LRESULT CALLBACK LabelProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_KEYDOWN) return SendMessageA(mainWindow, message, wParam, lParam);
   if (message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN) {
+    // The status lines are part of the board screen: a press on them is a
+    // press on the window (the right button takes back anywhere there).
+    Label *status = Find(window);
+    if (status != nullptr && status - labels >= LABEL_STATUS_MODE && status - labels <= LABEL_STATUS_MOVE) {
+      SetFocus(mainWindow);
+      return SendMessageA(mainWindow, message, wParam, lParam);
+    }
     pressed = message == WM_LBUTTONDOWN ? window : nullptr;
     SetFocus(mainWindow);
     return 0;
@@ -56,7 +65,10 @@ void ShowLabel(int id, RECT where, const char *text) {
   if (id < 0 || id >= LABEL_COUNT) return;
   Label &l = labels[id];
   if (l.window != nullptr) {
-    SetWindowTextA(l.window, text);
+    // Painting asks again and again; a label is redrawn only for news.
+    char shown[512];
+    GetWindowTextA(l.window, shown, sizeof shown);
+    if (std::strcmp(shown, text) != 0) SetWindowTextA(l.window, text);
     return;
   }
   HWND window = CreateWindowExA(0, "EDIT", text, WS_CHILD | WS_VISIBLE | ES_READONLY, where.left, where.top,
@@ -68,6 +80,8 @@ void ShowLabel(int id, RECT where, const char *text) {
   l.oldProc = reinterpret_cast<WNDPROC>(
       SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(LabelProc)));
 }
+
+HWND LabelWindow(int id) { return id >= 0 && id < LABEL_COUNT ? labels[id].window : nullptr; }
 
 void HideLabel(int id) {
   if (id < 0 || id >= LABEL_COUNT || labels[id].window == nullptr) return;

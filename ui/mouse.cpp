@@ -132,12 +132,22 @@ void ChooseStone(HWND window, POINT p, WPARAM keyFlags) {
   SetFocus(window);
 }
 
+// Against the computer, a board without a stone yet starts again with the
+// sides now chosen, so that the computer opens when it is to move first; a
+// game under way keeps its sides until the next one.
+void ApplyFirstMove() {
+  if (gameMode != MODE_COMPUTER || game.historyLen != 0 || game.gameOver) return;
+  int side = game.computerMovesFirst ? 1 : 2;
+  if (game.computerPlayer != side || game.ComputerToMove()) NewGame();
+}
+
 void ReturnToBoard(HWND window) {
   if (addressBox != nullptr) CloseAddressBox();
   HideLabel(LABEL_STONE_NOTE);
   // Every setting is made on the options screen: keep them as it is left.
   if (screen == SCREEN_OPTIONS) SaveSettings();
   screen = SCREEN_BOARD;
+  ApplyFirstMove();
   InvalidateAll(window);
   PlayClick();
   // Hosts found while the options screen showed: the board is painted
@@ -161,6 +171,12 @@ void OnOptionsScreen(HWND window, POINT p, WPARAM keyFlags) {
     if (IsCursorOver(SPRITE_HARD4)) {
       difficulty = DIFFICULTY_MASTER;
       InvalidateAll(window);
+    }
+    for (int first = 0; first < 2; ++first) {
+      if (IsCursorOver(SPRITE_FIRST1 + first)) {
+        game.computerMovesFirst = first == 1;
+        InvalidateAll(window);
+      }
     }
   }
   if (gameMode == MODE_NETWORK) {

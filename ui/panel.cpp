@@ -1,6 +1,8 @@
 // The message panel: a rounded child window of the main window that rests
 // below the client area and slides up to show a text, with a read-only
-// display box and a one-line input box for chat.
+// display box and a one-line input box for chat. While the end of a game
+// is kept with a mark in the board's bottom rows, it comes down over the
+// top rows instead, so that the whole line stays in sight.
 //
 // The slides are plain loops of one-pixel moves, each painted at once: the
 // UI thread handles nothing else meanwhile, so nothing else can move the
@@ -13,7 +15,9 @@
 #include "net/client.h"
 #include "net/packet.h"
 #include "ui/chat_line.h"
+#include "ui/finished_game.h"
 #include "ui/game_state.h"
+#include "ui/play.h"
 #include "ui/sprites.h"
 #include "ui/title.h"
 
@@ -25,6 +29,12 @@ constexpr int PANEL_LEFT = 25;
 constexpr int PANEL_HIDDEN_TOP = 517;  // just below the client area
 constexpr int PANEL_RISE = 110;        // shown, its top edge is at 517 - 109 = 408
 constexpr int PANEL_CORNER = 9;
+// Where the panel rests when its usual place would hide a mark of the
+// winning line: over the top rows of the board, where no such mark can be
+// then, sliding down from above the window.
+constexpr int PANEL_HIGH_TOP = 40;
+constexpr int PANEL_HIGH_HIDDEN_TOP = -PANEL_HEIGHT;
+constexpr int PANEL_LOW_TOP = PANEL_HIDDEN_TOP - PANEL_RISE + 1;
 
 constexpr COLORREF PANEL_BACK = RGB(188, 210, 251);
 constexpr COLORREF DISPLAY_TEXT = RGB(0, 0, 255);
@@ -53,6 +63,43 @@ void SelectHint() {
 void MovePanel(int top) {
   MoveWindow(panelWindow, PANEL_LEFT, top, PANEL_WIDTH, PANEL_HEIGHT, TRUE);
   UpdateWindow(panelWindow);
+}
+
+// The place the panel is shown in: high while the kept end of a game has a
+// mark where the usual place would cover it.
+bool high = false;
+
+bool LineUnderLowPlace(const BYTE (*line)[2], int length) {
+  for (int i = 0; i < length && i < LONGEST_LINE; ++i)
+    if (CellCentreY(line[i][1]) + WIN_MARK_REACH >= PANEL_LOW_TOP) return true;
+  return false;
+}
+
+// The end of a game is kept once it has been said, and said as soon as it
+// has happened: either may be the moment the panel comes.
+bool WinMarkUnderLowPlace() {
+  if (finishedGame.kept) return LineUnderLowPlace(finishedGame.line, finishedGame.lineLength);
+  if (!game.gameOver || game.result != RESULT_WIN) return false;
+  BYTE line[LONGEST_LINE][2];
+  return LineUnderLowPlace(line, FindLineThrough(game.board, game.lastMoveX, game.lastMoveY, line));
+}
+
+// Slides the shown panel away from its place, rising when it rests high.
+void SlideOut() {
+  if (high)
+    for (int top = PANEL_HIGH_TOP; top >= PANEL_HIGH_HIDDEN_TOP; --top) MovePanel(top);
+  else
+    for (int n = PANEL_RISE; n >= 0; --n) MovePanel(PANEL_HIDDEN_TOP - n);
+  ShowWindow(panelWindow, SW_HIDE);
+}
+
+void SlideIn() {
+  ShowWindow(panelWindow, SW_SHOWNORMAL);
+  UpdateWindow(panelWindow);
+  if (high)
+    for (int top = PANEL_HIGH_HIDDEN_TOP; top <= PANEL_HIGH_TOP; ++top) MovePanel(top);
+  else
+    for (int i = 0; i < PANEL_RISE; ++i) MovePanel(PANEL_HIDDEN_TOP - i);
 }
 
 void OnPanelCreate(HWND window) {
@@ -165,10 +212,15 @@ bool ShowPanel(const char *text) {
     copy[length] = '\0';
     SetWindowTextA(panelDisplay, copy);
   }
+  bool wantHigh = WinMarkUnderLowPlace();
+  // Shown in the place that now hides a mark: it goes and comes back.
+  if (panelShown && wantHigh != high) {
+    SlideOut();
+    panelShown = 0;
+  }
   if (!panelShown) {
-    ShowWindow(panelWindow, SW_SHOWNORMAL);
-    UpdateWindow(panelWindow);
-    for (int i = 0; i < PANEL_RISE; ++i) MovePanel(PANEL_HIDDEN_TOP - i);
+    high = wantHigh;
+    SlideIn();
     SetFocus(panelInput);
     SendMessageA(panelDisplay, EM_SETSEL, 0, -1);
   }
@@ -179,8 +231,7 @@ bool ShowPanel(const char *text) {
 
 bool HidePanel() {
   if (!panelShown) return true;
-  for (int n = PANEL_RISE; n >= 0; --n) MovePanel(PANEL_HIDDEN_TOP - n);
-  ShowWindow(panelWindow, SW_HIDE);
+  SlideOut();
   panelShown = 0;
   return true;
 }

@@ -1,4 +1,4 @@
-// The game's 58 pictures: the name of each one's PNG resource in
+// The game's 64 pictures: the name of each one's PNG resource in
 // res/gomoku.rc, and where the main window draws it (client coordinates) at
 // the picture's own size. A sprite's index (ui/sprites.h) is its place here.
 // The resource tests check the script's pictures against this table, and the
@@ -13,7 +13,7 @@ struct Picture {
   int height;
 };
 
-constexpr int PICTURE_COUNT = 58;
+constexpr int PICTURE_COUNT = 64;
 
 inline constexpr Picture PICTURES[PICTURE_COUNT] = {
     {"Main", 0, 0, 648, 515},                  // 0 background of every screen
@@ -72,6 +72,12 @@ inline constexpr Picture PICTURES[PICTURE_COUNT] = {
     {"CancelB", 300, 130, 120, 36},
     {"CloseA", 415, 6, 21, 21},
     {"CloseB", 415, 6, 21, 21},
-    {"Hard4", 524, 200, 100, 27},   // 56 strength 3, the master
-    {"Hard44", 524, 200, 100, 27},  // 57 strength 3, chosen
+    {"Hard4", 524, 200, 100, 27},       // 56 strength 3, the master
+    {"Hard44", 524, 200, 100, 27},      // 57 strength 3, chosen
+    {"ZhuangTai", 466, 38, 168, 94},    // 58 status plaque above the menu
+    {"XianShou", 57, 370, 100, 27},     // 59 label: who moves first
+    {"XianShou1", 194, 370, 100, 27},   // 60 the person first
+    {"XianShou2", 304, 370, 100, 27},   // 61 the computer first
+    {"XianShou11", 194, 370, 100, 27},  // 62 the person first, chosen
+    {"XianShou22", 304, 370, 100, 27},  // 63 the computer first, chosen
 };

@@ -15,7 +15,8 @@ void PlaceAndJudge(int x, int y) {
 
 // The computer's stone, at once, or from the master's thread later.
 void ComputerReplies() {
-  if (game.difficulty == DIFFICULTY_MASTER) {
+  // Every strength opens at the centre, the master without a search.
+  if (game.difficulty == DIFFICULTY_MASTER && game.historyLen > 0) {
     StartMasterMove(mainWindow, game.board, game.currentPlayer);  // the reply comes as WM_MASTER_MOVE
     return;
   }
@@ -34,6 +35,8 @@ void ShowPlacedStone(int x, int y) {
     if (previous >= 0) InvalidateCell(game.history[previous][0], game.history[previous][1]);
     UpdateWindow(mainWindow);
   }
+  // The last move's dot moves on to the new stone.
+  if (previous >= 0) InvalidateCell(game.history[previous][0], game.history[previous][1]);
   // The new stone is drawn for a full period before its first hidden phase.
   KillTimer(mainWindow, TIMER_BLINK);
   SetTimer(mainWindow, TIMER_BLINK, BLINK_PERIOD, nullptr);
@@ -65,6 +68,7 @@ void NewGame() {
   game.Start();
   if (game.gameMode == MODE_NETWORK) NetworkStartGame();
   ShowNewGame();
+  if (game.ComputerToMove()) ComputerReplies();
 }
 
 void PlaceStone(int x, int y) {

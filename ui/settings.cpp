@@ -52,6 +52,7 @@ std::string FormatSettings(const Settings &s) {
   out += "\nmode=" + std::to_string(s.mode);
   out += "\ndifficulty=" + std::to_string(s.difficulty);
   out += "\nrole=" + std::to_string(s.role);
+  out += std::string("\nfirst=") + (s.computerFirst ? "computer" : "person");
   out += "\npiece1=" + std::to_string(s.piece1);
   out += "\npiece2=" + std::to_string(s.piece2);
   out += "\nhost=" + s.hostAddress;
@@ -120,6 +121,10 @@ bool ParseSettings(const std::string &text, Settings *out, std::string *problem)
     } else if (key == "role") {
       // Nor a role, from before the role was remembered.
       bit = 64, ok = ParseInt(value, ROLE_HOST, ROLE_WATCHER, &read.role);
+    } else if (key == "first") {
+      // Nor who moves first, from before the computer could: the person.
+      bit = 128, ok = value == "person" || value == "computer";
+      read.computerFirst = value == "computer";
     } else {
       continue;  // a later version's setting
     }
@@ -137,6 +142,7 @@ bool ParseSettings(const std::string &text, Settings *out, std::string *problem)
       case 16: s.hostAddress = read.hostAddress; break;
       case 32: s.relayAddress = read.relayAddress; break;
       case 64: s.role = read.role; break;
+      case 128: s.computerFirst = read.computerFirst; break;
     }
   }
   if ((seen & 31) != 31) damaged("缺少设置");
@@ -202,6 +208,7 @@ std::string LoadSettings() {
   gameMode = s.mode;
   difficulty = s.difficulty;
   netRole = s.role;
+  game.computerMovesFirst = s.computerFirst;
   piece1 = s.piece1;
   piece2 = s.piece2;
   std::memcpy(hostAddress, s.hostAddress.c_str(), s.hostAddress.size() + 1);
@@ -219,6 +226,7 @@ bool SaveSettings() {
   s.mode = gameMode;
   s.difficulty = difficulty;
   s.role = netRole;
+  s.computerFirst = game.computerMovesFirst;
   s.piece1 = piece1;
   s.piece2 = piece2;
   s.hostAddress = hostAddress;

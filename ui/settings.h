@@ -1,5 +1,5 @@
-// Remembered settings: the mode, the computer's strength, the network
-// role, both players' stone pictures and the addresses are kept between
+// Remembered settings: the mode, the computer's strength and who moves
+// first against it, the network role, both players' stone pictures and the addresses are kept between
 // runs in a small text file in the user's configuration folder, and
 // finished games are recorded in a folder beside it. A missing file
 // leaves the start-up values; a damaged one keeps every setting that reads
@@ -15,6 +15,7 @@ struct Settings {
   int mode = MODE_COMPUTER;
   int difficulty = 0;
   int role = ROLE_HOST;
+  bool computerFirst = false;  // against the computer, who moves first
   int piece1 = 15;
   int piece2 = 16;
   std::string hostAddress = "192.168.0.1";

@@ -68,6 +68,8 @@ void OnCreate(HWND window) {
   // first game has begun, so that a remembered network mode waits for Start
   // as it does when chosen on the options screen.
   std::string settingsProblem = LoadSettings();
+  // A computer remembered to move first opens the first game.
+  if (gameMode == MODE_COMPUTER && game.computerMovesFirst) NewGame();
   RegisterPanelClass();
   CreatePanel(window);
   if (!settingsProblem.empty()) ShowPanel(settingsProblem.c_str());

@@ -9,6 +9,7 @@
 #include "ui/pictures.h"
 #include "ui/play.h"
 #include "ui/quit.h"
+#include "ui/status.h"
 
 static_assert(SPRITE_COUNT == PICTURE_COUNT, "a sprite for every picture");
 
@@ -48,7 +49,10 @@ static_assert(
         Names(SPRITE_MESSAGE, "Message") && Names(SPRITE_STOP_DARK, "ButtonStopDark") &&
         Names(SPRITE_STOP_LIGHT, "ButtonStopLight") && Names(SPRITE_HELP_TEXT, "JieShao") &&
         Names(SPRITE_HELP_CAPTION, "Help") && Names(SPRITE_EXIT_MSG, "ExitMsg") &&
-        Names(SPRITE_HARD4, "Hard4") && Names(SPRITE_HARD4_CHOSEN, "Hard44"),
+        Names(SPRITE_HARD4, "Hard4") && Names(SPRITE_HARD4_CHOSEN, "Hard44") &&
+        Names(SPRITE_STATUS, "ZhuangTai") && Names(SPRITE_LABEL_FIRST, "XianShou") &&
+        Names(SPRITE_FIRST1, "XianShou1") && Names(SPRITE_FIRST1 + 1, "XianShou2") &&
+        Names(SPRITE_FIRST1_CHOSEN, "XianShou11") && Names(SPRITE_FIRST1_CHOSEN + 1, "XianShou22"),
     "a sprite enumerator names another picture than PICTURES holds at its index");
 
 PngTarget pictureTargets[SPRITE_COUNT];
@@ -123,7 +127,7 @@ void DrawHoverSprite(HDC target, int normal, int hover) {
 
 // A masked picture: the mask whitens the opaque area (destination OR NOT
 // mask), the picture is then ANDed into it; white stays transparent.
-static void BlitMasked(HDC target, int x, int y, int width, int height, int picture, int mask, int sourceX) {
+void BlitMasked(HDC target, int x, int y, int width, int height, int picture, int mask, int sourceX) {
   Need(picture);
   Need(mask);
   BitBlt(target, x, y, width, height, spriteTable[mask].dc, sourceX, 0, MERGEPAINT);
@@ -138,7 +142,8 @@ static void DrawWinningLine(HDC target) {
   HBRUSH red = CreateSolidBrush(WIN_MARK_COLOUR);
   for (int i = 0; i < finishedGame.lineLength; ++i) {
     int cx = CellCentreX(finishedGame.line[i][0]), cy = CellCentreY(finishedGame.line[i][1]);
-    RECT outer{cx - 4, cy - 4, cx + 5, cy + 5}, inner{cx - 2, cy - 2, cx + 3, cy + 3};
+    RECT outer{cx - WIN_MARK_REACH, cy - WIN_MARK_REACH, cx + WIN_MARK_REACH + 1, cy + WIN_MARK_REACH + 1},
+        inner{cx - 2, cy - 2, cx + 3, cy + 3};
     FillRect(target, &outer, white);
     FillRect(target, &inner, red);
   }
@@ -146,9 +151,29 @@ static void DrawWinningLine(HDC target) {
   DeleteObject(red);
 }
 
+COLORREF LastMoveDotColour(int picture) {
+  // Yellow, orchid and white stones are pale in the middle, ringed or not;
+  // the other five colours are dark there.
+  int colour = (picture - 1) % 8;
+  bool pale = picture >= 1 && picture <= PIECE_PICTURES && (colour == 1 || colour == 5 || colour == 7);
+  return pale ? RGB(24, 24, 24) : RGB(255, 255, 255);
+}
+
+// A small round dot in the middle of the last stone's point: it stays while
+// the stone blinks, so the last move is never an empty-looking point.
+static void DrawLastMoveDot(HDC target, int x, int y, int picture) {
+  HBRUSH brush = CreateSolidBrush(LastMoveDotColour(picture));
+  int cx = CellCentreX(x), cy = CellCentreY(y);
+  RECT across{cx - 2, cy - 1, cx + 3, cy + 2}, down{cx - 1, cy - 2, cx + 2, cy + 3};
+  FillRect(target, &across, brush);
+  FillRect(target, &down, brush);
+  DeleteObject(brush);
+}
+
 void DrawStones(HDC target) {
   // After an end the ended position stays until the next game's first stone.
-  const BYTE *stones = ShowingFinishedPosition() ? finishedGame.board : board;
+  bool finished = ShowingFinishedPosition();
+  const BYTE *stones = finished ? finishedGame.board : board;
   for (int x = 0; x < BOARD_SIZE; ++x) {
     for (int y = 0; y < BOARD_SIZE; ++y) {
       int v = stones[y * BOARD_SIZE + x];
@@ -158,6 +183,11 @@ void DrawStones(HDC target) {
       BlitMasked(target, CellLeft(x) + STONE_INSET, CellTop(y) + STONE_INSET, STONE_SIZE, STONE_SIZE,
                  SPRITE_STONES, SPRITE_STONES_MASK, (picture - 1) * STONE_SIZE);
     }
+  }
+  // The finished position's last stone is one of its five, marked below.
+  if (!finished && OnBoard(lastMoveX, lastMoveY)) {
+    int v = stones[lastMoveY * BOARD_SIZE + lastMoveX];
+    if (v != 0) DrawLastMoveDot(target, lastMoveX, lastMoveY, v == 1 ? piece1 : piece2);
   }
   DrawWinningLine(target);
 }
@@ -215,8 +245,10 @@ void PaintWindow(HDC target) {
     DrawHoverSprite(frame, SPRITE_EXIT_DARK, SPRITE_EXIT_LIGHT);
     BlitSprite(frame, SPRITE_QIPAN);
     DrawStones(frame);
+    PaintStatus(frame);
     DrawQuitQuestion(frame);
   } else if (screen == SCREEN_OPTIONS) {
+    PaintStatus(frame);
     BlitSprite(frame, SPRITE_OPTION_CAPTION);
     DrawHoverSprite(frame, SPRITE_RETURN_DARK, SPRITE_RETURN_LIGHT);
     BlitSprite(frame, SPRITE_LABEL_MODE);
@@ -227,6 +259,10 @@ void PaintWindow(HDC target) {
       for (int d = 0; d < 3; ++d)
         BlitSprite(frame, (difficulty == d ? SPRITE_HARD1_CHOSEN : SPRITE_HARD1) + d);
       BlitSprite(frame, difficulty == DIFFICULTY_MASTER ? SPRITE_HARD4_CHOSEN : SPRITE_HARD4);
+      BlitSprite(frame, SPRITE_LABEL_FIRST);
+      bool computerFirst = game.computerMovesFirst;
+      BlitSprite(frame, computerFirst ? SPRITE_FIRST1 : SPRITE_FIRST1_CHOSEN);
+      BlitSprite(frame, computerFirst ? SPRITE_FIRST1_CHOSEN + 1 : SPRITE_FIRST1 + 1);
     }
     if (gameMode == MODE_NETWORK) {
       BlitSprite(frame, SPRITE_LABEL_NET);
@@ -236,6 +272,7 @@ void PaintWindow(HDC target) {
     DrawSelectionFrame(frame, SPRITE_SELECT_RED);
     DrawSelectionFrame(frame, SPRITE_SELECT_GREEN);
   } else if (screen == SCREEN_HELP) {
+    PaintStatus(frame);
     DrawHoverSprite(frame, SPRITE_RETURN_DARK, SPRITE_RETURN_LIGHT);
     BlitSprite(frame, SPRITE_HELP_CAPTION);
     DrawHelpText(frame, SPRITE_HELP_TEXT, helpScroll);

@@ -1,4 +1,4 @@
-// The 58 pictures the main window is made of, where each one goes, and the
+// The 64 pictures the main window is made of, where each one goes, and the
 // painting of the three screens from them.
 //
 // Every picture is decoded once, when the main window is created, into a
@@ -61,7 +61,11 @@ enum {
   SPRITE_EXIT_MSG = 49,  // the quit question
   SPRITE_HARD4 = 56,     // the master strength, right of the three; 57 chosen
   SPRITE_HARD4_CHOSEN = 57,
-  SPRITE_COUNT = 58,
+  SPRITE_STATUS = 58,       // the plaque that says whose turn it is
+  SPRITE_LABEL_FIRST = 59,  // who moves first against the computer
+  SPRITE_FIRST1 = 60,       // 60, 61 the person, the computer; 62, 63 chosen
+  SPRITE_FIRST1_CHOSEN = 62,
+  SPRITE_COUNT = 64,
 };
 
 // What the first frame (the board screen, the panel's face) may show;
@@ -84,6 +88,8 @@ constexpr int PALETTE_PITCH_Y = 35;
 constexpr int STONE_SIZE = 25;
 // The heart of the mark on each stone of a winning line.
 constexpr COLORREF WIN_MARK_COLOUR = RGB(230, 20, 20);
+// How far the mark reaches from the point's centre, down and right.
+constexpr int WIN_MARK_REACH = 4;
 
 // Placed as ui/pictures.h says.
 extern std::array<Sprite, SPRITE_COUNT> spriteTable;
@@ -105,8 +111,15 @@ void BlitSprite(HDC target, int index);
 bool IsCursorOver(int index);
 // The hover picture while the cursor is over the normal one's place.
 void DrawHoverSprite(HDC target, int normal, int hover);
-// The stones of the board, leaving out the last one in its hidden blink phase.
+// A masked picture at (x, y): the mask's black part of the picture, from
+// column sourceX of both.
+void BlitMasked(HDC target, int x, int y, int width, int height, int picture, int mask, int sourceX);
+// The stones of the board, leaving out the last one in its hidden blink
+// phase; the last one carries a dot in both phases.
 void DrawStones(HDC target);
+// The dot's colour on a stone picture: white on dark stones, near-black on
+// light ones, so that it shows on any of the sixteen.
+COLORREF LastMoveDotColour(int picture);
 // Frames player 1's palette picture (40) or player 2's (38).
 void DrawSelectionFrame(HDC target, int frame);
 // The help picture seen through its window from the given row on.

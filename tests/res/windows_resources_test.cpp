@@ -34,11 +34,11 @@ BOOL CALLBACK OnType(HMODULE module, LPSTR type, LONG_PTR out) {
 TEST(GameResources, AllAreChinesePrcAndNothingElseIsListed) {
   std::vector<Listed> listed;
   ASSERT_TRUE(EnumResourceTypesA(nullptr, OnType, reinterpret_cast<LONG_PTR>(&listed)));
-  // 58 pictures, the icon group and its two images, the cursor group and
+  // 64 pictures, the icon group and its two images, the cursor group and
   // its image, the click.
   std::string all;
   for (const Listed &r : listed) all += r.type + " " + r.name + "; ";
-  EXPECT_EQ(listed.size(), 58u + 1 + 2 + 1 + 1 + 1) << all;
+  EXPECT_EQ(listed.size(), 64u + 1 + 2 + 1 + 1 + 1) << all;
   for (const Listed &r : listed) EXPECT_EQ(r.language, 2052) << r.type << " " << r.name;
 }
 

@@ -104,6 +104,7 @@ class Comforts : public GameWindow {
     gameMode = MODE_COMPUTER;
     difficulty = 0;
     netRole = ROLE_HOST;
+    game.computerMovesFirst = false;
     piece1 = piece2 = 0;
     std::strcpy(hostAddress, "192.168.0.1");
     relayAddress[0] = '\0';
@@ -139,6 +140,7 @@ TEST(SettingsFile, RoundTripsEverySetting) {
   Settings cases[3];
   cases[1].mode = MODE_NETWORK, cases[1].difficulty = 2, cases[1].piece1 = 3, cases[1].piece2 = 9;
   cases[1].role = ROLE_GUEST;
+  cases[1].computerFirst = true;
   cases[1].hostAddress = "gomoku-host.example.lan";
   cases[1].relayAddress = "relay.example.org:9000/friday";
   cases[2].mode = MODE_TWO_PLAYERS, cases[2].difficulty = DIFFICULTY_MASTER, cases[2].piece1 = 8,
@@ -152,6 +154,7 @@ TEST(SettingsFile, RoundTripsEverySetting) {
     EXPECT_EQ(back.mode, s.mode);
     EXPECT_EQ(back.difficulty, s.difficulty);
     EXPECT_EQ(back.role, s.role);
+    EXPECT_EQ(back.computerFirst, s.computerFirst);
     EXPECT_EQ(back.piece1, s.piece1);
     EXPECT_EQ(back.piece2, s.piece2);
     EXPECT_EQ(back.hostAddress, s.hostAddress);
@@ -167,6 +170,7 @@ TEST(SettingsFile, RoundTripsEverySetting) {
   EXPECT_EQ(back.hostAddress, "10.0.0.7");
   EXPECT_EQ(back.relayAddress, "");  // a file from before the host's address box
   EXPECT_EQ(back.role, ROLE_HOST);   // and from before the role was kept
+  EXPECT_FALSE(back.computerFirst);  // and from before the computer could move first
 }
 
 // A damaged file keeps every setting that reads well; the rest, and all of
@@ -175,6 +179,7 @@ TEST(SettingsFile, ADamagedFileKeepsWhatReadsWell) {
   Settings chosen;
   chosen.mode = MODE_NETWORK, chosen.difficulty = 2, chosen.role = ROLE_WATCHER, chosen.piece1 = 3,
   chosen.piece2 = 9, chosen.hostAddress = "host.example", chosen.relayAddress = "relay.example";
+  chosen.computerFirst = true;
   const std::string good = FormatSettings(chosen);
   auto replace = [&](const std::string &from, const std::string &to) {
     std::string s = good;
@@ -199,6 +204,7 @@ TEST(SettingsFile, ADamagedFileKeepsWhatReadsWell) {
       {"negative strength", replace("difficulty=2", "difficulty=-1"), "difficulty"},
       {"strength not a number", replace("difficulty=2", "difficulty=x"), "difficulty"},
       {"no such role", replace("role=2", "role=3"), "role"},
+      {"no such first player", replace("first=computer", "first=both"), "first"},
       {"huge number", replace("piece1=3", "piece1=99999999999999999999"), "piece1"},
       {"picture 0", replace("piece1=3", "piece1=0"), "piece1"},
       {"picture 17", replace("piece2=9", "piece2=17"), "piece2"},
@@ -220,6 +226,7 @@ TEST(SettingsFile, ADamagedFileKeepsWhatReadsWell) {
     EXPECT_EQ(out.mode, all || reset == "mode" ? start.mode : chosen.mode);
     EXPECT_EQ(out.difficulty, all || reset == "difficulty" ? start.difficulty : chosen.difficulty);
     EXPECT_EQ(out.role, all || reset == "role" ? start.role : chosen.role);
+    EXPECT_EQ(out.computerFirst, all || reset == "first" ? start.computerFirst : chosen.computerFirst);
     bool pieces = all || reset == "pieces";
     EXPECT_EQ(out.piece1, pieces || reset == "piece1" ? start.piece1 : chosen.piece1);
     EXPECT_EQ(out.piece2, pieces || reset == "piece2" ? start.piece2 : chosen.piece2);
@@ -231,7 +238,8 @@ TEST(SettingsFile, ADamagedFileKeepsWhatReadsWell) {
 TEST_F(Comforts, SettingsAreKeptBetweenRuns) {
   ExpectStartUpSettings();
   Press(OPTIONS_BUTTON);
-  Press(RowButton(2));  // strength 2
+  Press(RowButton(2));     // strength 2
+  Press(POINT{354, 383});  // the computer moves first
   Press(PaletteCell(3));
   Press(PaletteCell(9), BUTTON_RIGHT);
   Press(ModeButton(MODE_NETWORK));
@@ -250,6 +258,7 @@ TEST_F(Comforts, SettingsAreKeptBetweenRuns) {
   EXPECT_STREQ(hostAddress, "gomoku-host.example.lan");
   EXPECT_STREQ(relayAddress, "relay.example.org/friday");
   EXPECT_EQ(netRole, ROLE_GUEST);
+  EXPECT_TRUE(game.computerMovesFirst);
   // A remembered network mode waits for Start, as a chosen one does.
   EXPECT_EQ(netConnected, 0);
   EXPECT_TRUE(ShowsSprite(Shot(), SPRITE_START_DARK));
@@ -259,6 +268,13 @@ TEST_F(Comforts, SettingsAreKeptBetweenRuns) {
   Press(ModeButton(MODE_TWO_PLAYERS));
   Restart();
   EXPECT_EQ(gameMode, MODE_TWO_PLAYERS);
+
+  // Against the computer, a remembered first move is made at start-up.
+  Press(OPTIONS_BUTTON);
+  Press(ModeButton(MODE_COMPUTER));
+  Restart();
+  EXPECT_EQ(historyLen, 1);
+  EXPECT_EQ(board[7 * BOARD_SIZE + 7], 1);
 }
 
 TEST_F(Comforts, ADamagedSettingsFileIsSaidOnceAndWhatReadsWellKept) {

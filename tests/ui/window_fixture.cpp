@@ -32,6 +32,8 @@ void ResetSettings() {
   panelShown = 0;
   helpScroll = 0;
   for (Sprite &s : spriteTable) s.hover = 0;
+  game.computerMovesFirst = false;
+  game.computerPlayer = 2;
   finishedGame = FinishedGame();
   recordsFolder.clear();
 }
@@ -116,7 +118,7 @@ bool GameWindow::ShowsStone(const testsupport::Image &image, int x, int y, int p
   for (int j = 0; j < STONE_SIZE; ++j) {
     for (int i = 0; i < STONE_SIZE; ++i) {
       int sx = (picture - 1) * STONE_SIZE + i;
-      if (GetPixel(mask.dc, sx, j) != RGB(0, 0, 0)) continue;
+      if (GetPixel(mask.dc, sx, j) != RGB(0, 0, 0) || UnderLastMoveDot(i, j)) continue;
       ++opaque;
       if (image.At(CellLeft(x) + STONE_INSET + i, CellTop(y) + STONE_INSET + j) != GetPixel(strip.dc, sx, j))
         return false;
@@ -129,11 +131,26 @@ bool GameWindow::ShowsBareBoard(const testsupport::Image &image, int x, int y) {
   const Sprite &board = spriteTable[SPRITE_QIPAN];
   for (int j = 0; j < STONE_SIZE; ++j) {
     for (int i = 0; i < STONE_SIZE; ++i) {
+      if (UnderLastMoveDot(i, j)) continue;
       int cx = CellLeft(x) + STONE_INSET + i, cy = CellTop(y) + STONE_INSET + j;
       if (image.At(cx, cy) != GetPixel(board.dc, cx - board.x, cy - board.y)) return false;
     }
   }
   return true;
+}
+
+bool GameWindow::UnderLastMoveDot(int i, int j) {
+  int dx = STONE_INSET + i - CELL_PITCH / 2, dy = STONE_INSET + j - CELL_PITCH / 2;
+  return dx >= -2 && dx <= 2 && dy >= -2 && dy <= 2;
+}
+
+bool GameWindow::ShowsLastMoveDot(const testsupport::Image &image, int x, int y, int picture) {
+  COLORREF dot = LastMoveDotColour(picture);
+  int cx = CellCentreX(x), cy = CellCentreY(y);
+  for (int j = -1; j <= 1; ++j)
+    for (int i = -1; i <= 1; ++i)
+      if (image.At(cx + i, cy + j) != dot) return false;
+  return image.At(cx, cy - 2) == dot && image.At(cx - 2, cy) == dot;
 }
 
 bool GameWindow::ShowsWinMark(const testsupport::Image &image, int x, int y) {

@@ -35,9 +35,13 @@ class GameWindow : public ::testing::Test {
   // The window shows sprite `index` in its place (sampled every few pixels,
   // skipping the places where the panel or another child lies).
   bool ShowsSprite(const testsupport::Image &image, int index);
-  // The 25 x 25 stone of point (x, y) shows stone picture p / the bare board.
+  // The 25 x 25 stone of point (x, y) shows stone picture p / the bare board,
+  // the middle where the last move's dot goes left out.
   bool ShowsStone(const testsupport::Image &image, int x, int y, int picture);
   bool ShowsBareBoard(const testsupport::Image &image, int x, int y);
+  static bool UnderLastMoveDot(int i, int j);  // (i, j) inside the 25 x 25 square
+  // The last move's dot, in the colour that shows on stone picture p.
+  bool ShowsLastMoveDot(const testsupport::Image &image, int x, int y, int picture);
   // The mark of a winning line on point (x, y), and whether the point is one
   // of the line that the game keeps.
   bool ShowsWinMark(const testsupport::Image &image, int x, int y);

@@ -75,6 +75,9 @@ SPRITES = [
     ('OKB', 170, 130, 120, 36), ('CancelA', 300, 130, 120, 36),
     ('CancelB', 300, 130, 120, 36), ('CloseA', 415, 6, 21, 21), ('CloseB', 415, 6, 21, 21),
     ('Hard4', 524, 200, 100, 27), ('Hard44', 524, 200, 100, 27),
+    ('ZhuangTai', 466, 38, 168, 94), ('XianShou', 57, 370, 100, 27),
+    ('XianShou1', 194, 370, 100, 27), ('XianShou2', 304, 370, 100, 27),
+    ('XianShou11', 194, 370, 100, 27), ('XianShou22', 304, 370, 100, 27),
 ]
 SPRITE = {s[0]: s for s in SPRITES}
 
@@ -238,20 +241,14 @@ def make_main():
         img.paste(sub, (0, 0))
     draw_centered(img, '澄川五子棋', font(KAI, 21), CREAM, 94, 15, shadow=(10, 24, 30), spacing=2)
 
-    # A red seal in the free corner above the menu column.
-    seal = Image.new('RGBA', (34, 58), (0, 0, 0, 0))
-    rounded(seal, (0, 0, 34, 58), 4, fill=(178, 40, 34, 235))
-    sd = ImageDraw.Draw(seal)
-    sd.rectangle((3, 3, 30, 54), outline=(250, 226, 210, 200))
-    f = font(KAI, 20)
-    for i, ch in enumerate('澄川'):
-        draw_centered(seal, ch, f, (252, 234, 220, 255), 17, 17 + i * 24)
-    seal = seal.rotate(-3, resample=Image.BICUBIC, expand=True)
-    img.paste(seal, (566, 58), seal)
-    # A short line of verse beside it, written top to bottom.
-    f = font(KAI, 15)
-    for i, ch in enumerate('落子无悔'):
-        draw_centered(img, ch, f, (92, 84, 72), 532, 66 + i * 18)
+    # The verse and a small seal at the right of the title strip; the
+    # corner above the menu column belongs to the status plaque.
+    draw_centered(img, '落子无悔', font(KAI, 15), (196, 170, 116), 548, 15, spacing=3)
+    seal = Image.new('RGBA', (22, 22), (0, 0, 0, 0))
+    rounded(seal, (0, 0, 22, 22), 3, fill=(178, 40, 34, 240))
+    ImageDraw.Draw(seal).rectangle((2, 2, 19, 19), outline=(250, 226, 210, 200))
+    draw_centered(seal, '澄', font(KAI, 15), (252, 234, 220, 255), 11, 11)
+    img.paste(seal, (590, 4), seal)
     return img
 
 
@@ -731,6 +728,31 @@ def make_help():
     return img
 
 
+# ---------------------------------------------------------------- status
+
+# The status plaque's face is one flat colour, the labels' own background
+# (ui/label.cpp), so the text boxes on it do not show as boxes.
+STATUS_FACE = (30, 62, 70)
+# Where the stone of the player to move sits in the plaque: a well of the
+# board's wood, so that the stones' edges, blended onto that wood, fit.
+STATUS_WELL = (9, 33, 29, 29)
+
+
+def status_plaque(wood_colour):
+    img = crop_main('ZhuangTai')
+    w, h = img.size
+    box = (3, 3, w - 3, h - 3)
+    sh = Image.new('L', (w, h), 0)
+    ImageDraw.Draw(sh).rounded_rectangle((box[0] + 2, box[1] + 2, box[2] + 1, box[3] + 1), 8, fill=80)
+    img.paste((60, 48, 30), (0, 0, w, h), sh.filter(ImageFilter.GaussianBlur(1.5)))
+    rounded(img, box, 8, fill=STATUS_FACE, outline=(14, 30, 38), width=1)
+    d = ImageDraw.Draw(img)
+    d.rounded_rectangle((box[0] + 2, box[1] + 2, box[2] - 3, box[3] - 3), 6, outline=(176, 142, 78))
+    x, y, ww, wh = STATUS_WELL
+    rounded(img, (x, y, x + ww, y + wh), 4, fill=wood_colour, outline=(96, 60, 28))
+    return img
+
+
 # ---------------------------------------------------------------- exit box
 
 def exit_box():
@@ -1043,12 +1065,18 @@ def main():
     # The master strength, right of the three, in their style.
     pics['Hard4'] = choice_button('Hard4', '大师', False)
     pics['Hard44'] = choice_button('Hard44', '大师', True)
+    # Who moves first against the computer, in the strength buttons' style.
+    pics['XianShou'] = row_label('XianShou', '先手')
+    for i, label in enumerate(['我先手', '电脑先手']):
+        pics['XianShou%d' % (i + 1)] = choice_button('XianShou%d' % (i + 1), label, False)
+        pics['XianShou%d%d' % (i + 1, i + 1)] = choice_button('XianShou%d%d' % (i + 1, i + 1), label, True)
     strip = make_stones()
     pics['OptionButton'] = palette(strip)
     pics['SelectGreen'], pics['SelectGreenMask'] = frame((36, 168, 72))
     pics['SelectRed'], pics['SelectRedMask'] = frame((214, 38, 38))
     wood = pics['QiPan'].getpixel((200, 200))
     pics['QiZiPlay'], pics['QiZiPlayMask'] = masked_on(strip, lambda x, y: wood)
+    pics['ZhuangTai'] = status_plaque(wood)
     pics['Message'] = panel_face()
     pics['JieShao'] = make_help()
     ex = exit_box()
