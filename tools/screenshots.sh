@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Photographs the real game, screen by screen, for the README: it builds
 # the game, starts it on a private X server (Xvfb), clicks through it with
-# xdotool and saves docs/screen-board.png, docs/screen-options.png and
-# docs/screen-help.png.
+# xdotool and saves docs/screen-board.png, docs/screen-options.png,
+# docs/screen-help.png and docs/screen-replay.png (a record opened with
+# `gomoku FILE.psq`). The shots are reduced to 256 colours, which the
+# pictures' paper and wood keep well, so that the README stays light.
 #
 #   bash tools/screenshots.sh [BUILD_DIR]    (default build-release)
 #
@@ -39,10 +41,13 @@ export DISPLAY=":$(cat "$work/display")"
 unset SDL_VIDEODRIVER
 export SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME="$work/config" LANG=C.UTF-8
 mkdir -p "$XDG_CONFIG_HOME"
-"$build/ui/gomoku" >"$work/game.log" 2>&1 &
-game_pid=$!
-window=$(timeout 30 xdotool search --sync --onlyvisible --class gomoku | head -n 1)
-[ -n "$window" ] || { echo "screenshots.sh: the game's window did not appear" >&2; exit 1; }
+start_game() {  # [record]: the game, and its window in $window
+  "$build/ui/gomoku" "$@" >"$work/game.log" 2>&1 &
+  game_pid=$!
+  window=$(timeout 30 xdotool search --sync --onlyvisible --class gomoku | head -n 1)
+  [ -n "$window" ] || { echo "screenshots.sh: the game's window did not appear" >&2; exit 1; }
+}
+start_game
 
 click() {  # x y [button]: a press at a point of the window
   xdotool mousemove --window "$window" "$1" "$2" click "${3:-1}"
@@ -52,7 +57,13 @@ click() {  # x y [button]: a press at a point of the window
 park() { xdotool mousemove --window "$window" 470 30; sleep 0.4; }
 shot() {
   sleep 0.6
-  import -window "$window" -strip "docs/$1.png"
+  import -window "$window" -strip "$work/$1.png"
+  /usr/bin/python3 - "$work/$1.png" "docs/$1.png" <<'PY'
+import sys
+from PIL import Image
+shot = Image.open(sys.argv[1]).convert('RGB')
+shot.quantize(colors=256, method=Image.Quantize.MEDIANCUT, dither=Image.Dither.NONE).save(sys.argv[2], optimize=True)
+PY
   echo "docs/$1.png"
 }
 point() {  # column row: the centre of a board point
@@ -79,3 +90,13 @@ click 550 360
 xdotool key --window "$window" Next Next
 park
 shot screen-help
+
+# A replay: a short record that ends in a five, opened from the command line.
+kill "$game_pid"
+wait "$game_pid" 2>/dev/null || true
+game_pid=
+printf 'Piskvorky 15x15, 11:11, 0\r\n' >"$work/game.psq"
+for move in 8,8 8,9 9,8 9,9 10,8 10,10 11,8 7,7 12,8; do printf '%s,0\r\n' "$move" >>"$work/game.psq"; done
+start_game "$work/game.psq"
+park
+shot screen-replay

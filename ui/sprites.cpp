@@ -160,10 +160,20 @@ COLORREF LastMoveDotColour(int picture) {
 }
 
 // A small round dot in the middle of the last stone's point: it stays while
-// the stone blinks, so the last move is never an empty-looking point.
-static void DrawLastMoveDot(HDC target, int x, int y, int picture) {
-  HBRUSH brush = CreateSolidBrush(LastMoveDotColour(picture));
+// the stone blinks, so the last move is never an empty-looking point. On
+// the bare point it is ringed in the other colour, so that it is not taken
+// for one of the board's own dots.
+static void DrawLastMoveDot(HDC target, int x, int y, int picture, bool bare) {
+  COLORREF dot = LastMoveDotColour(picture);
   int cx = CellCentreX(x), cy = CellCentreY(y);
+  if (bare) {
+    HBRUSH ring = CreateSolidBrush(dot == RGB(255, 255, 255) ? RGB(24, 24, 24) : RGB(255, 255, 255));
+    RECT across{cx - 3, cy - 2, cx + 4, cy + 3}, down{cx - 2, cy - 3, cx + 3, cy + 4};
+    FillRect(target, &across, ring);
+    FillRect(target, &down, ring);
+    DeleteObject(ring);
+  }
+  HBRUSH brush = CreateSolidBrush(dot);
   RECT across{cx - 2, cy - 1, cx + 3, cy + 2}, down{cx - 1, cy - 2, cx + 2, cy + 3};
   FillRect(target, &across, brush);
   FillRect(target, &down, brush);
@@ -187,7 +197,7 @@ void DrawStones(HDC target) {
   // The finished position's last stone is one of its five, marked below.
   if (!finished && OnBoard(lastMoveX, lastMoveY)) {
     int v = stones[lastMoveY * BOARD_SIZE + lastMoveX];
-    if (v != 0) DrawLastMoveDot(target, lastMoveX, lastMoveY, v == 1 ? piece1 : piece2);
+    if (v != 0) DrawLastMoveDot(target, lastMoveX, lastMoveY, v == 1 ? piece1 : piece2, lastStoneShown == 0);
   }
   DrawWinningLine(target);
 }

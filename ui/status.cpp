@@ -100,9 +100,18 @@ void HideStatusLabels() {
 
 StatusText DescribeStatus() {
   StatusText s;
-  // A record's moves are no game's turns: the counter below says where it is.
+  // A record's players are neither you nor the computer; the counter below
+  // the plaque says which move shows.
   if (ReplayActive()) {
     s.mode = "棋谱回放";
+    bool atEnd = ReplayShown() == ReplayLength();
+    if (atEnd && finishedGame.kept && (finishedGame.winner == 1 || finishedGame.winner == 2)) {
+      s.stone = StoneOf(finishedGame.winner);
+      s.who = PlayerName(finishedGame.winner) + "胜";
+    } else if (!atEnd) {
+      s.stone = StoneOf(game.currentPlayer);
+      s.who = PlayerName(game.currentPlayer);
+    }
     return s;
   }
   s.mode = ModeText();

@@ -2,6 +2,7 @@
 // strength, whose turn with that player's stone, the move number), the dot
 // on the last stone, the winning line kept in sight when the panel opens,
 // and who moves first against the computer.
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "ui/game_state.h"
 #include "ui/label.h"
 #include "ui/play.h"
+#include "ui/replay.h"
 #include "ui/sprites.h"
 #include "ui/status.h"
 #include "window_fixture.h"
@@ -176,6 +178,34 @@ TEST_F(Status, OnlyTheBoardScreenShowsIt) {
   EXPECT_TRUE(PlaqueShowsStone(image, piece1));
 }
 
+TEST_F(Status, AReplayNamesTheRecordsPlayers) {
+  std::string path = configFolder + "/five.psq";
+  FILE *f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fputs(
+      "Piskvorky 15x15, 11:11, 0\r\n8,8,0\r\n8,9,0\r\n9,8,0\r\n9,9,0\r\n10,8,0\r\n10,10,0\r\n"
+      "11,8,0\r\n7,7,0\r\n12,8,0\r\n",
+      f);
+  std::fclose(f);
+  OpenReplay(path);
+  ASSERT_TRUE(ReplayActive());
+  testsupport::Image image = Shot();
+  ExpectLines("棋谱回放", "玩家1胜", "");
+  EXPECT_TRUE(PlaqueShowsStone(image, piece1));
+  testsupport::PressKey(VK_LEFT);
+  image = Shot();
+  ExpectLines("棋谱回放", "玩家1", "");
+  EXPECT_TRUE(PlaqueShowsStone(image, piece1));
+  testsupport::PressKey(VK_LEFT);
+  EXPECT_TRUE(PlaqueShowsStone(Shot(), piece2));
+  EXPECT_EQ(Line(LABEL_STATUS_WHO), "玩家2");
+  // Leaving the replay brings the game's own words back.
+  testsupport::PressKey(VK_ESCAPE);
+  Shot();
+  ASSERT_FALSE(ReplayActive());
+  ExpectLines("人机对战 · 初级", "你", "第 1 手");
+}
+
 // ---------------------------------------------------------------- the last stone
 
 TEST_F(Status, TheLastStoneKeepsItsDotThroughTheBlink) {
@@ -195,6 +225,10 @@ TEST_F(Status, TheLastStoneKeepsItsDotThroughTheBlink) {
   ASSERT_EQ(lastStoneShown, 0);
   EXPECT_TRUE(ShowsBareBoard(image, 5, 6));
   EXPECT_TRUE(ShowsLastMoveDot(image, 5, 6, piece2));
+  // On the bare point it is ringed, unlike the board's own dots.
+  COLORREF ring = LastMoveDotColour(piece2) == RGB(255, 255, 255) ? RGB(24, 24, 24) : RGB(255, 255, 255);
+  EXPECT_EQ(image.At(CellCentreX(5) - 3, CellCentreY(6)), ring);
+  EXPECT_EQ(image.At(CellCentreX(5), CellCentreY(6) + 3), ring);
 }
 
 // The dot shows on each of the sixteen pictures: it is far from the stone's

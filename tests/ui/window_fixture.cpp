@@ -141,7 +141,7 @@ bool GameWindow::ShowsBareBoard(const testsupport::Image &image, int x, int y) {
 
 bool GameWindow::UnderLastMoveDot(int i, int j) {
   int dx = STONE_INSET + i - CELL_PITCH / 2, dy = STONE_INSET + j - CELL_PITCH / 2;
-  return dx >= -2 && dx <= 2 && dy >= -2 && dy <= 2;
+  return dx >= -3 && dx <= 3 && dy >= -3 && dy <= 3;
 }
 
 bool GameWindow::ShowsLastMoveDot(const testsupport::Image &image, int x, int y, int picture) {
