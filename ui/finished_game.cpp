@@ -173,6 +173,8 @@ std::string FormatRecordInfo(int winner, std::time_t ended) {
     case MODE_COMPUTER:
       out += "against the computer, ";
       out += difficulty >= 0 && difficulty <= DIFFICULTY_MASTER ? DIFFICULTY_NAMES[difficulty] : "?";
+      // Player 1 is whoever moved first: the result names players.
+      if (game.computerPlayer == 1) out += ", the computer moved first";
       break;
     case MODE_TWO_PLAYERS: out += "two players at one machine"; break;
     default:

@@ -302,6 +302,10 @@ TEST_F(Status, AWholeGameEachWayRound) {
       EXPECT_EQ(board[history[i][1] * BOARD_SIZE + history[i][0]], i % 2 == 0 ? 1 : 2) << "move " << i;
     Shot();
     ExpectLines("人机对战 · 初级", "电脑胜", ("共 " + std::to_string(historyLen) + " 手").c_str());
+    // The record says which player the computer was.
+    std::string info = FormatRecordInfo(game.winner, 0);
+    EXPECT_NE(info.find(computerFirst ? "player 1 wins" : "player 2 wins"), std::string::npos) << info;
+    EXPECT_EQ(info.find("the computer moved first") != std::string::npos, computerFirst) << info;
   }
 }
 
