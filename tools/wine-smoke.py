@@ -189,8 +189,19 @@ def save(frame, name):
                     os.path.join(OUT, name + ".png")], input=frame, check=True)
 
 
+# The status plaque's three lines are text in the system's own edit controls,
+# which Wine draws in its own font: those rectangles (client coordinates,
+# right and bottom edges out) are left out of a comparison of whole frames.
+STATUS_LINES = [(476, 47, 626, 65), (509, 77, 626, 95), (476, 104, 626, 122)]
+
+
+def in_status_line(i):
+    x, y = (i // 3) % CLIENT_W, (i // 3) // CLIENT_W
+    return any(left <= x < right and top <= y < bottom for left, top, right, bottom in STATUS_LINES)
+
+
 def differing_pixels(a, b):
-    return sum(1 for i in range(0, len(a), 3) if a[i:i + 3] != b[i:i + 3])
+    return sum(1 for i in range(0, len(a), 3) if a[i:i + 3] != b[i:i + 3] and not in_status_line(i))
 
 
 def stone_cell(frame, x, y):
