@@ -68,11 +68,12 @@ enum {
   SPRITE_COUNT = 64,
 };
 
-// What the first frame (the board screen, the panel's face) may show;
-// the other pictures are drawn on a worker thread meanwhile.
+// What the first frame (the board screen with its status plaque, the
+// panel's face) may show; the other pictures are drawn on a worker thread
+// meanwhile.
 constexpr bool SpriteOnFirstFrame(int sprite) {
   return sprite <= SPRITE_EXIT_LIGHT || sprite == SPRITE_STONES || sprite == SPRITE_STONES_MASK ||
-         sprite == SPRITE_MESSAGE;
+         sprite == SPRITE_MESSAGE || sprite == SPRITE_STATUS;
 }
 
 // Size of the off-screen picture each paint composes.
