@@ -40,18 +40,7 @@ class Status : public GameWindow {
             return false;
       return true;
     }
-    const Sprite &strip = spriteTable[SPRITE_STONES];
-    const Sprite &mask = spriteTable[SPRITE_STONES_MASK];
-    int opaque = 0;
-    for (int j = 0; j < STONE_SIZE; ++j) {
-      for (int i = 0; i < STONE_SIZE; ++i) {
-        int sx = (picture - 1) * STONE_SIZE + i;
-        if (GetPixel(mask.dc, sx, j) != RGB(0, 0, 0)) continue;
-        ++opaque;
-        if (image.At(PLAQUE_STONE_X + i, PLAQUE_STONE_Y + j) != GetPixel(strip.dc, sx, j)) return false;
-      }
-    }
-    return opaque > 100;
+    return ShowsStoneAt(image, PLAQUE_STONE_X, PLAQUE_STONE_Y, picture, false);
   }
   static std::string Line(int label) { return LabelWindow(label) ? Text(LabelWindow(label)) : "(none)"; }
   void ExpectLines(const char *mode, const char *who, const char *move) {

@@ -112,16 +112,19 @@ bool GameWindow::ShowsSprite(const testsupport::Image &image, int index) {
 }
 
 bool GameWindow::ShowsStone(const testsupport::Image &image, int x, int y, int picture) {
+  return ShowsStoneAt(image, CellLeft(x) + STONE_INSET, CellTop(y) + STONE_INSET, picture, true);
+}
+
+bool GameWindow::ShowsStoneAt(const testsupport::Image &image, int left, int top, int picture, bool skipDot) {
   const Sprite &strip = spriteTable[SPRITE_STONES];
   const Sprite &mask = spriteTable[SPRITE_STONES_MASK];
   int opaque = 0;
   for (int j = 0; j < STONE_SIZE; ++j) {
     for (int i = 0; i < STONE_SIZE; ++i) {
       int sx = (picture - 1) * STONE_SIZE + i;
-      if (GetPixel(mask.dc, sx, j) != RGB(0, 0, 0) || UnderLastMoveDot(i, j)) continue;
+      if (GetPixel(mask.dc, sx, j) != RGB(0, 0, 0) || (skipDot && UnderLastMoveDot(i, j))) continue;
       ++opaque;
-      if (image.At(CellLeft(x) + STONE_INSET + i, CellTop(y) + STONE_INSET + j) != GetPixel(strip.dc, sx, j))
-        return false;
+      if (image.At(left + i, top + j) != GetPixel(strip.dc, sx, j)) return false;
     }
   }
   return opaque > 100;

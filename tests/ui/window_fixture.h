@@ -38,6 +38,9 @@ class GameWindow : public ::testing::Test {
   // The 25 x 25 stone of point (x, y) shows stone picture p / the bare board,
   // the middle where the last move's dot goes left out.
   bool ShowsStone(const testsupport::Image &image, int x, int y, int picture);
+  // The same for a stone whose square starts at (left, top) in the window,
+  // with or without the dot's middle.
+  bool ShowsStoneAt(const testsupport::Image &image, int left, int top, int picture, bool skipDot);
   bool ShowsBareBoard(const testsupport::Image &image, int x, int y);
   static bool UnderLastMoveDot(int i, int j);  // (i, j) inside the 25 x 25 square
   // The last move's dot, in the colour that shows on stone picture p.
