@@ -1,18 +1,19 @@
-#include "core/engine/search.h"
-
+#include "core/engine/features.h"
 #include "core/engine/params.h"
+#include "core/engine/search.h"
 
 namespace engine {
 
 int Searcher::Evaluate(Colour side) const {
   // Every empty point's worth to each side, the same from either side: a
   // score and its negation are the two sides' views, so what the table
-  // learnt holds whoever searched. The side to move gets a tempo.
-  int own = pos_.TotalWorth(side), other = pos_.TotalWorth(Opponent(side));
-  int score = own - other + TEMPO;
-  // A double three to play, against an opponent without a four to reply
-  // with, wins nearly always; the search did not get to prove it.
-  if (pos_.Count(side, PT_THREE_THREE) && pos_.FourPoints(Opponent(side)) == 0) score += DOUBLE_THREE;
+  // learnt holds whoever searched. The side to move gets a tempo, and the
+  // threat combinations, which mean one thing to the side that moves and
+  // another to the side that must answer, are weighed from its view.
+  int score = pos_.TotalWorth(side) - pos_.TotalWorth(Opponent(side)) + TEMPO;
+  unsigned bits = CombinationBits(pos_, side);
+  for (int k = 0; bits; ++k, bits >>= 1)
+    if (bits & 1) score += COMBINATION_WORTH[k];
   return score;
 }
 

@@ -4,18 +4,19 @@
 
 #include <cstdint>
 
+#include "core/engine/features.h"
 #include "core/engine/position.h"
 
 namespace engine {
 
 // Evaluation: what one line shape is worth at an empty point (by
 // LineShape), the extra for the combinations that decide games (by
-// PointThreat), the side to move's tempo, and a double three to play
-// against an opponent without a four.
+// PointThreat), the side to move's tempo, and what each threat combination
+// of both sides adds (by Combination, features.h).
 constexpr int SHAPE_WORTH[LINE_SHAPES] = {0, 1, 3, 10, 8, 32, 30, 120, 400};
 constexpr int PT_BONUS[PT_KINDS] = {0, 0, 0, 0, 12, 0, 70, 0, 140, 300, 1000};
 constexpr int TEMPO = 12;
-constexpr int DOUBLE_THREE = 1500;
+constexpr int COMBINATION_WORTH[COMBINATIONS] = {0, 0, 1500, 0, 0, 0, 0};
 
 // Threat searches: fours in a row the VCF follows (no real line is near as
 // long) and threats in a row the VCT follows, at most.
