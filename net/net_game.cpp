@@ -9,14 +9,18 @@
 #include "net/client.h"
 #include "net/relay.h"
 #include "net/net_game_internal.h"
-#include "ui/finished_game.h"
-#include "ui/game_state.h"
 
-NetGameView netGameView;
 int netGamePort = GAME_PORT;
 unsigned undoAnswerMillis = 15000;
-char relayAddress[200] = "";
+char relayAddress[TEXT_SIZE] = "";
 unsigned long hostSearchTarget = INADDR_BROADCAST;
+int netRole = ROLE_HOST;
+BYTE netConnected = 0;
+BYTE myTurn = 0;
+Relay *relay = nullptr;
+Client *client = nullptr;
+char hostAddress[TEXT_SIZE] = "192.168.0.1";
+char ownHostName[TEXT_SIZE] = "192.168.0.1";
 
 // While this machine hosts, it answers LAN queries on the game's port.
 DiscoveryResponder lanAnswer;
@@ -24,10 +28,28 @@ HostSearch hostSearch;
 
 namespace {
 
+// The game this machine plays and the window that shows it (AttachNetGame).
+Game *game = nullptr;
+NetGameView view;
+
+void Say(const char *text) {
+  if (view.say) view.say(text);
+}
+void SayLater(const char *text) {
+  if (view.sayLater) view.sayLater(text);
+}
+void Repaint() {
+  if (view.repaint) view.repaint();
+}
+
 // A move or take-back has gone to the relay and its copy has not come back.
 // Until it does, further presses send nothing: the board does not show the
 // first one yet, so a quick second press would otherwise ask twice.
 bool awaitingEcho = false;
+
+// A history received whole is being applied: the games that end inside it
+// were never played here move by move.
+bool applyingHistory = false;
 
 // A packet from the relay is being applied. A game that ends then starts
 // the next one at once, but never a network game: only the Start command
@@ -68,13 +90,13 @@ void ExplainFailure(NetFailure why, const char *address, int port) {
     case NET_FAIL_THREAD: std::snprintf(failureText, size, "系统资源不足，无法开始网络游戏。"); break;
     default: return;
   }
-  PostMessage(mainWindow, WM_PANEL_SHOW, reinterpret_cast<WPARAM>(failureText), 0);
+  SayLater(failureText);
 }
 
 void ExplainBadAddress(const char *typed) {
   std::snprintf(failureText, sizeof failureText,
                 "地址 %.100s 无效。请输入主机名或地址，可在后面加“:端口”和“/房间名”。", typed);
-  PostMessage(mainWindow, WM_PANEL_SHOW, reinterpret_cast<WPARAM>(failureText), 0);
+  SayLater(failureText);
 }
 
 bool IsPlayer() { return netRole == ROLE_HOST || netRole == ROLE_GUEST; }
@@ -101,13 +123,13 @@ char searchText[PACKET_DATA_SIZE];
 bool searchTextPending = false;
 const char START_UP_ADDRESS[] = "192.168.0.1";
 
-bool SeeksAHost() { return gameMode == MODE_NETWORK && (netRole == ROLE_GUEST || netRole == ROLE_WATCHER); }
+bool SeeksAHost() {
+  return game->gameMode == MODE_NETWORK && (netRole == ROLE_GUEST || netRole == ROLE_WATCHER);
+}
 
 // The address as the player sees it: in the box while it is open.
 void CurrentAddress(char (&out)[TEXT_SIZE]) {
-  if (addressBox != nullptr)
-    GetWindowTextA(addressBox, out, TEXT_SIZE);
-  else
+  if (!view.readAddressBox || !view.readAddressBox(out, TEXT_SIZE))
     std::snprintf(out, sizeof out, "%s", hostAddress);
 }
 
@@ -120,17 +142,15 @@ bool AddressUntouched() {
 }
 
 void SetAddress(const char *address) {
-  if (addressBox != nullptr) SetWindowTextA(addressBox, address);
+  if (view.fillAddressBox) view.fillAddressBox(address);
   std::snprintf(hostAddress, sizeof hostAddress, "%s", address);
   std::snprintf(foundAddress, sizeof foundAddress, "%s", address);
 }
 
 void EndHostSearch() {
-  KillTimer(mainWindow, TIMER_HOST_SEARCH);
+  KillTimer(view.window, TIMER_HOST_SEARCH);
   hostSearch.Close();
 }
-
-void ShowText(const char *text) { SendMessage(mainWindow, WM_PANEL_SHOW, reinterpret_cast<WPARAM>(text), 0); }
 
 void SendText(int type, const char *format, const char *name) {
   char text[PACKET_DATA_SIZE];
@@ -164,7 +184,7 @@ bool ConnectTo(const char *typed, int type, const char *format) {
   helloFormat = format;
   std::snprintf(connectingText, sizeof connectingText, "正在连接 %.200s …",
                 typed + std::strspn(typed, " \t"));
-  PostMessage(mainWindow, WM_PANEL_SHOW, reinterpret_cast<WPARAM>(connectingText), 0);
+  SayLater(connectingText);
   return true;
 }
 
@@ -259,7 +279,7 @@ void ShowReceivedText(const char *text) {
       text = helloWithNote;
     }
   }
-  ShowText(text);
+  Say(text);
 }
 
 bool Join(int type, const char *format) { return ConnectTo(hostAddress, type, format); }
@@ -286,7 +306,7 @@ void RefuseUndo(const char *why) {
 // Any change of the position ends a request: it was made for the move that
 // was last.
 void ForgetUndoRequests() {
-  if (undoQuestion) KillTimer(mainWindow, TIMER_UNDO_ANSWER);
+  if (undoQuestion) KillTimer(view.window, TIMER_UNDO_ANSWER);
   undoQuestion = false;
   undoAskedAt = -1;
 }
@@ -295,13 +315,13 @@ void ForgetUndoRequests() {
 // position it has.
 void OnUndoRequest(const NetPacket *packet) {
   if (!IsPlayer() || !netConnected || !myTurn) return;  // a watcher, or the asker's own copy
-  if (packet->x != game.historyLen || game.historyLen == 0 || undoQuestion) return;
+  if (packet->x != game->historyLen || game->historyLen == 0 || undoQuestion) return;
   undoQuestion = true;
-  undoQuestionAt = game.historyLen;
-  SetTimer(mainWindow, TIMER_UNDO_ANSWER, undoAnswerMillis, nullptr);
-  ShowText("对方请求悔棋，同意吗？\r\n按 Y 同意，按 N 不同意。");
+  undoQuestionAt = game->historyLen;
+  SetTimer(view.window, TIMER_UNDO_ANSWER, undoAnswerMillis, nullptr);
+  Say("对方请求悔棋，同意吗？\r\n按 Y 同意，按 N 不同意。");
   // The panel took the keys for its input box; the answer is a key on the board.
-  SetFocus(mainWindow);
+  SetFocus(view.window);
 }
 
 void SendGameOver() {
@@ -313,19 +333,19 @@ void SendGameOver() {
 // Every machine shows the end and starts the next game at once; only the
 // host tells the relay, which then forgets the moves.
 void EndAndStartAgain() {
-  if (netGameView.ended) netGameView.ended();
+  if (view.ended) view.ended(!applyingHistory);
   if (netRole == ROLE_HOST) SendGameOver();
-  game.Start();
+  game->Start();
   NetworkStartGame();
-  if (netGameView.started) netGameView.started();
+  if (view.started) view.started();
 }
 
 void PlaceReceivedStone(int x, int y) {
-  if (!game.Place(x, y)) return;
+  if (!game->Place(x, y)) return;
   ForgetUndoRequests();
   myTurn = myTurn ? 0 : 1;
-  if (netGameView.placed) netGameView.placed(x, y);
-  if (game.Judge() != RESULT_NONE) EndAndStartAgain();
+  if (view.placed) view.placed(x, y);
+  if (game->Judge() != RESULT_NONE) EndAndStartAgain();
 }
 
 // The one judge of a received history: one that does not fit the board
@@ -334,33 +354,47 @@ void PlaceReceivedStone(int x, int y) {
 void ApplyHistory(const NetPacket *packet) {
   int count = packet->x;
   if (count != packet->y || count < 0 || count > PACKET_DATA_SIZE / 2 ||
-      game.historyLen + count > HISTORY_CAPACITY)
+      game->historyLen + count > HISTORY_CAPACITY)
     return;
   // Every entry is checked on a copy of the board before any is applied, so
   // a bad history leaves the board as it was.
   BYTE cells[BOARD_CELLS];
-  std::memcpy(cells, game.board, sizeof cells);
+  std::memcpy(cells, game->board, sizeof cells);
   const auto *entries = reinterpret_cast<const BYTE *>(packet->data);
   for (int i = 0; i < count; ++i) {
     int x = entries[2 * i], y = entries[2 * i + 1];
     if (!Playable(cells, x, y)) return;
     cells[CellIndex(x, y)] = 1;
   }
-  // Games that end inside the history were never seen here move by move.
-  UnrecordedGames unrecorded;
+  applyingHistory = true;
   for (int i = 0; i < count; ++i) PlaceReceivedStone(entries[2 * i], entries[2 * i + 1]);
+  applyingHistory = false;
 }
 
 bool HasTextEnd(const NetPacket *packet) {
   return std::memchr(packet->data, '\0', sizeof packet->data) != nullptr;
 }
 
+// The client endpoint's packet handler, called on the reader thread. The
+// reader may touch no game state and no window: the packet is applied on
+// the UI thread, and the reader waits, so it stays valid.
+void OnNetPacket(NetPacket *packet, int length) {
+  SendMessage(view.window, WM_NET_PACKET, reinterpret_cast<WPARAM>(packet), static_cast<LPARAM>(length));
+}
+
 }  // namespace
+
+void AttachNetGame(Game &played, const NetGameView &shownBy) {
+  game = &played;
+  view = shownBy;
+  relay = new Relay;
+  client = new Client(OnNetPacket);
+}
 
 void NetworkStartGame() {
   awaitingEcho = false;
   ForgetUndoRequests();
-  if (!netConnected && gameMode == MODE_NETWORK && !applyingPacket) {
+  if (!netConnected && game->gameMode == MODE_NETWORK && !applyingPacket) {
     bool started = false;
     switch (netRole) {
       case ROLE_HOST: started = StartHosting(); break;
@@ -380,30 +414,30 @@ void NetworkSendMove(int x, int y) {
   packet.type = PKT_MOVE;
   packet.x = x;
   packet.y = y;
-  std::memcpy(packet.data, game.board, BOARD_CELLS);
+  std::memcpy(packet.data, game->board, BOARD_CELLS);
   client->SendPacket(&packet);
   awaitingEcho = true;
 }
 
 void NetworkSendUndo() {
-  if (!IsPlayer() || awaitingEcho || !netConnected || game.historyLen == 0) return;
+  if (!IsPlayer() || awaitingEcho || !netConnected || game->historyLen == 0) return;
   if (myTurn) {
-    ShowText("只能在对方走棋时收回自己刚下的一步。");
+    Say("只能在对方走棋时收回自己刚下的一步。");
     return;
   }
-  if (undoAskedAt == game.historyLen) return;  // asked already; the answer comes
-  undoAskedAt = game.historyLen;
+  if (undoAskedAt == game->historyLen) return;  // asked already; the answer comes
+  undoAskedAt = game->historyLen;
   NetPacket packet{};
   packet.type = PKT_UNDO_REQUEST;
-  packet.x = game.historyLen;
+  packet.x = game->historyLen;
   client->SendPacket(&packet);
-  ShowText("已请求悔棋，等待对方同意…");
+  Say("已请求悔棋，等待对方同意…");
 }
 
 bool NetworkAnswerUndo(bool yes) {
   if (!undoQuestion) return false;
-  bool current = undoQuestionAt == game.historyLen && myTurn && netConnected && !awaitingEcho;
-  KillTimer(mainWindow, TIMER_UNDO_ANSWER);
+  bool current = undoQuestionAt == game->historyLen && myTurn && netConnected && !awaitingEcho;
+  KillTimer(view.window, TIMER_UNDO_ANSWER);
   undoQuestion = false;
   if (!current) return true;
   if (yes)
@@ -414,10 +448,10 @@ bool NetworkAnswerUndo(bool yes) {
 }
 
 void OnUndoAnswerTimer() {
-  KillTimer(mainWindow, TIMER_UNDO_ANSWER);
+  KillTimer(view.window, TIMER_UNDO_ANSWER);
   if (!undoQuestion) return;
   undoQuestion = false;
-  if (undoQuestionAt == game.historyLen && myTurn && netConnected) RefuseUndo("悔棋请求未被同意（超时）。");
+  if (undoQuestionAt == game->historyLen && myTurn && netConnected) RefuseUndo("悔棋请求未被同意（超时）。");
 }
 
 const char *ConnectingText() { return connecting ? connectingText : nullptr; }
@@ -446,12 +480,6 @@ void LeaveNetworkGame() {
   ForgetUndoRequests();
 }
 
-void OnNetPacket(NetPacket *packet, int length) {
-  // The reader thread may touch no game state and no window: the packet is
-  // applied on the UI thread, and the reader waits, so it stays valid.
-  SendMessage(mainWindow, WM_NET_PACKET, reinterpret_cast<WPARAM>(packet), static_cast<LPARAM>(length));
-}
-
 void ApplyNetPacket(const NetPacket *packet, int) {
   if (!packet) return;
   applyingPacket = true;
@@ -462,15 +490,15 @@ void ApplyNetPacket(const NetPacket *packet, int) {
       break;
     case PKT_MOVE:
       awaitingEcho = false;
-      if (Playable(game.board, packet->x, packet->y)) PlaceReceivedStone(packet->x, packet->y);
+      if (Playable(game->board, packet->x, packet->y)) PlaceReceivedStone(packet->x, packet->y);
       break;
     case PKT_UNDO: {
       awaitingEcho = false;
-      Point removed = game.TakeBack();
+      Point removed = game->TakeBack();
       if (removed.x < 0) break;
       ForgetUndoRequests();
       myTurn = myTurn ? 0 : 1;
-      if (netGameView.takenBack) netGameView.takenBack(removed.x, removed.y);
+      if (view.takenBack) view.takenBack(removed.x, removed.y);
       break;
     }
     case PKT_TEXT:
@@ -497,15 +525,14 @@ void ApplyNetPacket(const NetPacket *packet, int) {
       connecting = false;
       ExplainFailure(static_cast<NetFailure>(packet->x), connectingTo.host, connectingTo.port);
       netConnected = 0;
-      InvalidateRect(mainWindow, nullptr, FALSE);
+      Repaint();
       break;
     case PKT_LINK_LOST:
-      if (HasTextEnd(packet))
-        SendMessage(mainWindow, WM_PANEL_SHOW, reinterpret_cast<WPARAM>(packet->data), 0);
+      if (HasTextEnd(packet)) Say(packet->data);
       netConnected = 0;
       awaitingEcho = false;
       ForgetUndoRequests();
-      InvalidateRect(mainWindow, nullptr, FALSE);
+      Repaint();
       break;
     default: break;
   }
@@ -520,7 +547,7 @@ void SearchForHosts() {
   // Without a network (or a route for broadcasts) nothing can be found:
   // the player types an address as before.
   if (hostSearch.Start(netGamePort, static_cast<ULONG>(hostSearchTarget)))
-    SetTimer(mainWindow, TIMER_HOST_SEARCH, SEARCH_PERIOD, nullptr);
+    SetTimer(view.window, TIMER_HOST_SEARCH, SEARCH_PERIOD, nullptr);
 }
 
 void OnHostSearchTimer() {
@@ -546,7 +573,7 @@ void OnHostSearchTimer() {
 }
 
 void ShowHostSearchResult() {
-  if (!searchTextPending || screen != SCREEN_BOARD) return;
+  if (!searchTextPending || (view.boardShown && !view.boardShown())) return;
   searchTextPending = false;
-  ShowText(searchText);
+  Say(searchText);
 }

@@ -9,7 +9,6 @@
 
 FinishedGame finishedGame;
 std::string recordsFolder;
-int UnrecordedGames::depth_ = 0;
 
 namespace {
 
@@ -112,7 +111,7 @@ int FindLineThrough(const BYTE *b, int x, int y, BYTE (*out)[2]) {
   return 0;
 }
 
-void OnGameFinished(int winner) {
+void OnGameFinished(int winner, bool playedHere) {
   FinishedGame &f = finishedGame;
   f.kept = true;
   f.network = gameMode == MODE_NETWORK;
@@ -121,7 +120,7 @@ void OnGameFinished(int winner) {
   f.lineLength = winner != 0 ? FindLineThrough(board, lastMoveX, lastMoveY, f.line) : 0;
   // The last stone made it; a history received whole may end elsewhere.
   if (winner != 0 && f.lineLength == 0) f.lineLength = FindAnyLine(board, f.line);
-  if (!recordsFolder.empty() && !UnrecordedGames::Active()) {
+  if (!recordsFolder.empty() && playedHere) {
     std::time_t now = std::time(nullptr);
     if (unsaved.size() >= UNSAVED_MAX) unsaved.pop_front();
     unsaved.push_back({now, FormatPsqRecord(history, historyLen) + FormatRecordInfo(winner, now)});

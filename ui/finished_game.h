@@ -28,25 +28,12 @@ extern FinishedGame finishedGame;
 extern std::string recordsFolder;
 
 // Called once for every game that ends, with the board as it ended: keeps
-// the position and saves its record. winner 0 is a draw. A record that
-// cannot be written is said once in the panel and kept, to be written
-// with the next record that can.
-void OnGameFinished(int winner);
-
-// While one lives, games that end are shown but not recorded. A history
-// received whole can hold many finished games that nobody played here;
-// recording each would let a peer fill the disk.
-class UnrecordedGames {
- public:
-  UnrecordedGames() { ++depth_; }
-  ~UnrecordedGames() { --depth_; }
-  UnrecordedGames(const UnrecordedGames &) = delete;
-  UnrecordedGames &operator=(const UnrecordedGames &) = delete;
-  static bool Active() { return depth_ > 0; }
-
- private:
-  static int depth_;
-};
+// the position and, for a game played here, saves its record. winner 0 is a
+// draw. A history received whole can hold many finished games that nobody
+// played here (playedHere false); recording each would let a peer fill the
+// disk. A record that cannot be written is said once in the panel and kept,
+// to be written with the next record that can.
+void OnGameFinished(int winner, bool playedHere);
 
 // Records that could not be written yet, oldest first.
 int UnsavedRecordCount();

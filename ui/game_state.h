@@ -1,6 +1,8 @@
-// The process-wide state that every part of the game shares, and the
-// identifiers they agree on: screens, modes, roles, timers, private
-// messages, menu commands, the click sound and the one random generator.
+// The process-wide state that every part of the window shares, and the
+// identifiers they agree on: screens, modes, timers, private messages, menu
+// commands, the click sound and the one random generator. The network
+// game's own state (role, connection, endpoints, addresses) is net/'s, and
+// comes with this header because the window shows it.
 //
 // The state has no lock. It belongs to the UI thread; the network readers
 // reach it only through messages sent to the main window.
@@ -8,41 +10,37 @@
 
 #include "core/game.h"
 #include "core/random.h"
+#include "net/net_game.h"
 #include "platform.h"
 
-class Client;
-class Relay;
-
 enum Screen { SCREEN_BOARD = 0, SCREEN_OPTIONS = 1, SCREEN_HELP = 2 };
-enum NetRole { ROLE_HOST = 0, ROLE_GUEST = 1, ROLE_WATCHER = 2 };
 
 constexpr int PIECE_PICTURES = 16;
-constexpr int TEXT_SIZE = 200;  // host names, addresses, status texts
 
-// Timers of the main window and their periods in milliseconds.
+// Timers of the main window and their periods in milliseconds. The network
+// game sets its own (net/net_game.h) on the same window.
 enum {
   TIMER_HOVER = 1,
   TIMER_PANEL = 2,
   TIMER_BLINK = 3,
   TIMER_TICKER = 4,
   TIMER_SCROLL = 5,
-  TIMER_HOST_SEARCH = 6,  // looking for games on the local network
-  TIMER_UNDO_ANSWER = 7,  // the opponent's take-back request waits for Y or N
 };
+static_assert(static_cast<int>(TIMER_SCROLL) < TIMER_HOST_SEARCH &&
+                  static_cast<int>(TIMER_SCROLL) < TIMER_UNDO_ANSWER,
+              "the window's timers and the network game's share one window");
 constexpr UINT HOVER_PERIOD = 100;
 constexpr UINT PANEL_PERIOD = 10000;
 constexpr UINT PANEL_CHAT_PERIOD = 60000;
 constexpr UINT BLINK_PERIOD = 500;
 constexpr UINT SCROLL_PERIOD = 50;
 
-// Private messages to the main window; both are sent, never posted.
+// Private messages to the main window. Both are sent; WM_PANEL_SHOW is also
+// posted, with a text that outlives it, to show once the current message is
+// done.
 constexpr UINT WM_PANEL_SHOW = 0x0400 + 100;  // wParam: GBK text or 0
 constexpr UINT WM_PANEL_HIDE = 0x0400 + 101;
-// A packet received by the client endpoint's reader, handed to the UI thread
-// to be applied there. wParam: the NetPacket (valid during the call), lParam:
-// its length. The reader sends it and waits; MainWndProc answers it with
-// ApplyNetPacket (net/net_game.h) and 0.
-constexpr UINT WM_NET_PACKET = 0x0400 + 102;
+// (WM_NET_PACKET, 0x0400 + 102, is the network game's.)
 
 // The main menu's commands (WM_COMMAND wParam).
 enum { CMD_START = 1, CMD_OPTIONS = 2, CMD_HELP = 3, CMD_EXIT = 4 };
@@ -69,18 +67,11 @@ extern BYTE &gameOver;
 
 extern HWND mainWindow;
 extern HINSTANCE appInstance;
-extern int screen;   // Screen
-extern int netRole;  // NetRole
-extern int piece1;   // stone picture of player 1, 1..16
-extern int piece2;   // stone picture of player 2, 1..16
-extern BYTE netConnected;
-extern BYTE myTurn;
+extern int screen;  // Screen
+extern int piece1;  // stone picture of player 1, 1..16
+extern int piece2;  // stone picture of player 2, 1..16
 extern BYTE lastStoneShown;
-extern Relay *relay;
-extern Client *client;
 extern HWND addressBox;
-extern char hostAddress[TEXT_SIZE];
-extern char ownHostName[TEXT_SIZE];
 extern HWND panelWindow;
 extern HWND panelDisplay;
 extern HWND panelInput;

@@ -51,11 +51,11 @@ void ShowTakenBack(int x, int y) {
   InvalidateCell(game.lastMoveX, game.lastMoveY);
 }
 
-void ShowGameEnd() {
+void ShowGameEnd(bool playedHere) {
   char text[300];
   GameEndText(game, text, sizeof text);
   ShowPanel(text);
-  OnGameFinished(game.winner);
+  OnGameFinished(game.winner, playedHere);
 }
 
 void ShowNewGame() {
@@ -82,7 +82,7 @@ void TakeBackMove() {
 
 bool CheckGameOver() {
   if (game.Judge() == RESULT_NONE) return false;
-  ShowGameEnd();
+  ShowGameEnd(true);
   return true;
 }
 

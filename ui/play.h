@@ -47,5 +47,8 @@ void OnMasterAnswer(WPARAM serial, LPARAM cell);
 // What the player sees of a change the network game made to the game.
 void ShowPlacedStone(int x, int y);
 void ShowTakenBack(int x, int y);
-void ShowGameEnd();
+// A game that ended inside a history received whole (playedHere false) is
+// shown but not recorded: nobody played it here, and recording every one a
+// peer sends would let it fill the disk.
+void ShowGameEnd(bool playedHere);
 void ShowNewGame();

@@ -6,8 +6,6 @@
 #include <string>
 
 #include "core/master.h"
-#include "net/client.h"
-#include "net/relay.h"
 #include "net/net_game.h"
 #include "ui/finished_game.h"
 #include "ui/game_state.h"
@@ -40,6 +38,33 @@ constexpr COLORREF ADDRESS_TEXT = RGB(0, 0, 0);
 // The address box's background; made once, it lives as long as the process.
 HBRUSH addressBrush = nullptr;
 
+// How the network game shows what it does: in this window.
+NetGameView WindowView(HWND window) {
+  NetGameView view;
+  view.window = window;
+  view.placed = ShowPlacedStone;
+  view.takenBack = ShowTakenBack;
+  view.ended = ShowGameEnd;
+  view.started = ShowNewGame;
+  view.say = [](const char *text) {
+    SendMessageA(mainWindow, WM_PANEL_SHOW, reinterpret_cast<WPARAM>(text), 0);
+  };
+  view.sayLater = [](const char *text) {
+    PostMessageA(mainWindow, WM_PANEL_SHOW, reinterpret_cast<WPARAM>(text), 0);
+  };
+  view.repaint = [] { InvalidateRect(mainWindow, nullptr, FALSE); };
+  view.boardShown = [] { return screen == SCREEN_BOARD; };
+  view.readAddressBox = [](char *out, int size) {
+    if (addressBox == nullptr) return false;
+    GetWindowTextA(addressBox, out, size);
+    return true;
+  };
+  view.fillAddressBox = [](const char *address) {
+    if (addressBox != nullptr) SetWindowTextA(addressBox, address);
+  };
+  return view;
+}
+
 void OnCreate(HWND window) {
   mainWindow = window;
   hoverDirty = 1;
@@ -52,16 +77,11 @@ void OnCreate(HWND window) {
   lcg::srand(static_cast<unsigned>(clockSeconds()));
   screen = SCREEN_BOARD;
   netConnected = 0;
-  relay = new Relay;
-  client = new Client(OnNetPacket);
+  AttachNetGame(game, WindowView(window));
   piece1 = 15;
   piece2 = 16;
   gameOver = 1;
   LoadSprites(window);
-  netGameView.placed = ShowPlacedStone;
-  netGameView.takenBack = ShowTakenBack;
-  netGameView.ended = ShowGameEnd;
-  netGameView.started = ShowNewGame;
 
   NewGame();
   // The remembered settings take the place of the start-up values once the

@@ -159,7 +159,7 @@ bool ShowPanel(const char *text) {
 bool HidePanel() { return true; }
 
 namespace {
-void ShowEnd() {
+void ShowEnd(bool) {
   char text[300];
   GameEndText(game, text, sizeof text);
   ShowPanel(text);
@@ -177,9 +177,14 @@ int main() {
   if (!mainWindow) return 1;
   piece1 = 15;
   piece2 = 16;
-  relay = new Relay;
-  client = new Client(OnNetPacket);
-  netGameView.ended = ShowEnd;
+  NetGameView view;
+  view.window = mainWindow;
+  view.ended = ShowEnd;
+  view.say = [](const char *text) { ShowPanel(text); };
+  view.sayLater = [](const char *text) {
+    PostMessageA(mainWindow, WM_PANEL_SHOW, reinterpret_cast<WPARAM>(text), 0);
+  };
+  AttachNetGame(game, view);
   game.Start();
   gameMode = MODE_NETWORK;
   Emit("ready");
