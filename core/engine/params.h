@@ -12,11 +12,14 @@ namespace engine {
 // Evaluation: what one line shape is worth at an empty point (by
 // LineShape), the extra for the combinations that decide games (by
 // PointThreat), the side to move's tempo, and what each threat combination
-// of both sides adds (by Combination, features.h).
-constexpr int SHAPE_WORTH[LINE_SHAPES] = {0, 1, 3, 10, 8, 32, 30, 120, 400};
-constexpr int PT_BONUS[PT_KINDS] = {0, 0, 0, 0, 12, 0, 70, 0, 140, 300, 1000};
-constexpr int TEMPO = 12;
-constexpr int COMBINATION_WORTH[COMBINATIONS] = {0, 0, 1500, 0, 0, 0, 0};
+// of both sides adds (by Combination, features.h). Fitted by gomoku-tune
+// (its defaults) to 1,064 games of the master against itself at 3,000 and
+// 5,000 nodes a move over --stones 4 openings: 33,849 quiet positions, a
+// held-out loss of 0.6557 with the hand-set weights and 0.6295 with these.
+constexpr int SHAPE_WORTH[LINE_SHAPES] = {0, 9, 10, 13, 15, 64, 58, 124, 400};
+constexpr int PT_BONUS[PT_KINDS] = {0, 13, 0, 0, 19, 9, 60, 8, 180, 278, 1000};
+constexpr int TEMPO = 17;
+constexpr int COMBINATION_WORTH[COMBINATIONS] = {299, 345, 2997, 0, 0, -125, -130};
 
 // Threat searches: fours in a row the VCF follows (no real line is near as
 // long) and threats in a row the VCT follows, at most.
