@@ -369,11 +369,12 @@ int Searcher::RootSearch(Colour s, int depth, int alpha, int beta, int *moves, i
 }
 
 // Iterative deepening with aspiration windows around the last score. It
-// stops at maxDepth, at a proven result, or when the next iteration could
-// not finish in the time left (each takes a few times the one before).
+// stops at maxDepth, at a proven result, or when too little of the next
+// iteration would fit in the time left.
 int Searcher::Deepen(Colour s, int *moves, int n, int maxDepth, int *score, int *depthDone) {
   int bestMove = moves[0];
-  for (int depth = 1; depth <= maxDepth; ++depth) {
+  long long spent[MAX_PLY] = {}, before = nodes_;
+  for (int depth = 1; depth <= maxDepth && depth < MAX_PLY; ++depth) {
     extensionLimit_ = 2 * depth;
     int delta = ASPIRATION, alpha = -WIN_SCORE, beta = WIN_SCORE;
     if (depth >= 4 && std::abs(*score) < WIN_BOUND) {
@@ -406,7 +407,9 @@ int Searcher::Deepen(Colour s, int *moves, int n, int maxDepth, int *score, int 
     *score = iterScore;
     *depthDone = depth;
     if (std::abs(iterScore) > WIN_BOUND || n == 1) break;
-    if (softMillis_ < 1e17 && Elapsed() >= softMillis_) break;
+    spent[depth] = nodes_ - before;
+    before = nodes_;
+    if (hardMillis_ < 1e17 && !IterationFits(spent, depth, Elapsed(), Elapsed() / nodes_, hardMillis_)) break;
   }
   return bestMove;
 }

@@ -212,6 +212,7 @@ struct Timing {
   int longestGame = 0, longestMove = 0;  // where the longest reply was
   int late = 0;
   int replies = 0;
+  double total = 0;  // of every reply's time, for the mean share of the turn used
 };
 
 Outcome PlayGame(const std::vector<std::string> &black, const std::vector<std::string> &white,
@@ -261,6 +262,7 @@ Outcome PlayGame(const std::vector<std::string> &black, const std::vector<std::s
     used[toMove - 1] += took;
     Timing *timing = toMove == 1 ? blackTiming : whiteTiming;
     ++timing->replies;
+    timing->total += took;
     if (took > timing->longest) {
       timing->longest = took;
       timing->longestGame = game;
@@ -406,8 +408,9 @@ int main(int argc, char **argv) {
     std::printf("\n");
   }
   for (int k = 0; k < 2; ++k)
-    std::printf("%s: %d replies, longest %.0f ms (game %d, move %d), %d late (over %d ms, a loss)\n",
-                k ? "B" : "A", timing[k].replies, timing[k].longest, timing[k].longestGame,
-                timing[k].longestMove, timing[k].late, ms + slack);
+    std::printf(
+        "%s: %d replies, mean %.0f ms, longest %.0f ms (game %d, move %d), %d late (over %d ms, a loss)\n",
+        k ? "B" : "A", timing[k].replies, timing[k].replies ? timing[k].total / timing[k].replies : 0.0,
+        timing[k].longest, timing[k].longestGame, timing[k].longestMove, timing[k].late, ms + slack);
   return 0;
 }
