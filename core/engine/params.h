@@ -16,6 +16,9 @@ namespace engine {
 // (its defaults) to 1,064 games of the master against itself at 3,000 and
 // 5,000 nodes a move over --stones 4 openings: 33,849 quiet positions, a
 // held-out loss of 0.6557 with the hand-set weights and 0.6295 with these.
+// The games come back move for move from the brain of 133d870 (built by
+// tools/match/build-baseline.sh): gomoku-match --games 1064 --ms 2000
+// --stones 4 --moves 1 B --level 3 --nodes 3000 -- B --level 3 --nodes 5000.
 constexpr int SHAPE_WORTH[LINE_SHAPES] = {0, 9, 10, 13, 15, 64, 58, 124, 400};
 constexpr int PT_BONUS[PT_KINDS] = {0, 13, 0, 0, 19, 9, 60, 8, 180, 278, 1000};
 constexpr int TEMPO = 17;
