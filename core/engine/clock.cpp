@@ -32,6 +32,7 @@ void Searcher::Begin(const Limits &limits, const std::atomic<bool> *cancel) {
   // The answer must leave before the budget ends: the search itself stops
   // short of it, leaving the rest for the way back and the reply.
   hardMillis_ = limits.millis > 0 ? limits.millis * HARD_SHARE : 1e18;
+  softMillis_ = limits.millis > 0 ? limits.millis * SOFT_SHARE : 1e18;
   aborted_ = false;
   cancel_ = cancel;
   Uncap();

@@ -369,8 +369,8 @@ int Searcher::RootSearch(Colour s, int depth, int alpha, int beta, int *moves, i
 }
 
 // Iterative deepening with aspiration windows around the last score. It
-// stops at maxDepth, at a proven result, or when too little of the next
-// iteration would fit in the time left.
+// stops at maxDepth, at a proven result, or, past the soft share of the
+// time, when too little of the next iteration would fit in the time left.
 int Searcher::Deepen(Colour s, int *moves, int n, int maxDepth, int *score, int *depthDone) {
   int bestMove = moves[0];
   long long spent[MAX_PLY] = {}, before = nodes_;
@@ -409,7 +409,8 @@ int Searcher::Deepen(Colour s, int *moves, int n, int maxDepth, int *score, int 
     if (std::abs(iterScore) > WIN_BOUND || n == 1) break;
     spent[depth] = nodes_ - before;
     before = nodes_;
-    if (hardMillis_ < 1e17 && !IterationFits(spent, depth, Elapsed(), Elapsed() / nodes_, hardMillis_)) break;
+    double elapsed = Elapsed();
+    if (elapsed >= softMillis_ && !IterationFits(spent, depth, elapsed, elapsed / nodes_, hardMillis_)) break;
   }
   return bestMove;
 }

@@ -130,7 +130,7 @@ class Searcher {
   // Zeroed by calloc, like the main table: untouched pages cost nothing.
   ThreatEntry *threats_ = nullptr;
   long long nodes_ = 0, nodeLimit_ = 0, capNodes_ = 0;
-  double hardMillis_ = 0, capMillis_ = 0;
+  double hardMillis_ = 0, softMillis_ = 0, capMillis_ = 0;
   int extensionLimit_ = 0;
   long long shareNodes_ = 0;  // what the threat searches' shares are of
   double shareMillis_ = 0;    // plies past which a four's block costs depth again

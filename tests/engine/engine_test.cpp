@@ -348,8 +348,9 @@ TEST(EngineSearch, TimeBudgetEndsTheSearch) {
 }
 
 // Iterations alternate cheap and dear (each costs a few times the one two
-// before it): a timed search starts the next one when at least half of it,
-// foretold from the last of the same parity, fits before the hard limit.
+// before it): past the soft share of its time a timed search starts the
+// next one only when at least half of it, foretold from the last of the
+// same parity, fits before the hard limit.
 TEST(EngineTime, AnIterationStartsWhenHalfOfItFits) {
   // Nodes of iterations 1 to 5; a node takes a microsecond; the hard limit
   // is at 100 ms. After 4 the next is foretold at 1,500 x 15 nodes (22.5
