@@ -17,6 +17,8 @@ const char *const LINK_LOST_TEXT = "网络连接错误，网络连接关闭!!!";
 constexpr long CONNECT_LIMIT_MS = 15000;
 // One read takes at most two packets' worth.
 constexpr int READ_SIZE = 1024;
+// Addresses of one name tried at most.
+constexpr int MAX_ADDRESSES = 16;
 
 // Makes a packet from the relay safe to hand to the game: texts end inside
 // data and moves name a point of the board. A link-lost notice is the
@@ -40,7 +42,7 @@ bool PrepareForHandler(NetPacket *packet) {
 // Shared by the client and the reader; the last to let go frees it.
 struct ClientRun {
   std::atomic<int> references{1};
-  SOCKET link = INVALID_SOCKET;
+  Socket link = NO_SOCKET;
   WakePair wake;
   std::atomic<bool> closed{false};         // deliver nothing more
   std::atomic<bool> stopRequested{false};  // deliver one more, then end
@@ -57,16 +59,15 @@ struct ClientRun {
 
   ClientRun() {
     InitializeCriticalSection(&linkLock);
-    WSADATA data;
     // The reader may outlive the client; its own startup keeps the
     // sockets usable until it has closed them.
-    started = WSAStartup(MAKEWORD(2, 2), &data) == 0;
+    started = SocketsStart() == 0;
   }
   ~ClientRun() {
-    if (!linkClosed && link != INVALID_SOCKET) closesocket(link);
+    if (!linkClosed && link != NO_SOCKET) SocketClose(link);
     CloseWakePair(&wake);
     DeleteCriticalSection(&linkLock);
-    if (started) WSACleanup();
+    if (started) SocketsStop();
   }
   void Release() {
     if (references.fetch_sub(1) == 1) delete this;
@@ -75,7 +76,7 @@ struct ClientRun {
   void CloseLink() {
     EnterCriticalSection(&linkLock);
     if (!linkClosed) {
-      closesocket(link);
+      SocketClose(link);
       linkClosed = true;
     }
     LeaveCriticalSection(&linkLock);
@@ -87,65 +88,44 @@ namespace {
 // Resolves the name and connects to each of its addresses in turn. With a
 // run (BeginConnect), each attempt waits without blocking and ends at once
 // when the run is closed: NET_OK then means nothing, as the run says.
-NetFailure OpenLink(const char *name, int connectPort, ClientRun *run, SOCKET *out, int *lookupError) {
-  char service[8];
-  std::snprintf(service, sizeof service, "%d", connectPort);
-  addrinfo hints;
-  std::memset(&hints, 0, sizeof hints);
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo *found = nullptr;
+NetFailure OpenLink(const char *name, int connectPort, ClientRun *run, Socket *out, int *lookupError) {
+  NetAddress found[MAX_ADDRESSES];
   // An empty name is this machine, as the other lookups take it.
-  int rc = getaddrinfo(*name ? name : "localhost", service, &hints, &found);
-  *lookupError = rc;
-  if (rc != 0 || !found) return NET_FAIL_RESOLVE;
+  int count = SocketResolve(*name ? name : "localhost", connectPort, false, found, MAX_ADDRESSES);
+  *lookupError = count > 0 ? 0 : SocketLastError();
+  if (count == 0) return NET_FAIL_RESOLVE;
   // A name with both an IPv6 and an IPv4 address is tried at each, in the
   // resolver's order, until one answers.
-  SOCKET link = INVALID_SOCKET;
+  Socket link = NO_SOCKET;
   bool opened = false;
-  for (addrinfo *entry = found; entry && link == INVALID_SOCKET; entry = entry->ai_next) {
+  for (int i = 0; i < count && link == NO_SOCKET; i++) {
     if (run && run->closed) break;
-    if (entry->ai_family != AF_INET && entry->ai_family != AF_INET6) continue;
-    SOCKET attempt = socket(entry->ai_family, SOCK_STREAM, IPPROTO_TCP);
-    if (attempt == INVALID_SOCKET) continue;
+    Socket attempt = SocketOpen(IsIPv4(found[i]) ? SOCKET_TCP4 : SOCKET_TCP6);
+    if (attempt == NO_SOCKET) continue;
     opened = true;
+    bool up;
     if (!run) {
-      if (connect(attempt, entry->ai_addr, static_cast<int>(entry->ai_addrlen)) == SOCKET_ERROR) {
-        closesocket(attempt);
-        continue;
+      up = SocketConnect(attempt, found[i]);
+    } else {
+      SocketSet(attempt, SOCKOPT_NON_BLOCKING, true);
+      up = SocketConnect(attempt, found[i]);
+      if (!up && SocketLastError() == SOCKERR_WOULD_BLOCK) {
+        SocketWait waits[2] = {{attempt, false, true, false}, {run->wake.readEnd, true, false, false}};
+        int ready = SocketPoll(waits, run->wake.readEnd != NO_SOCKET ? 2 : 1, CONNECT_LIMIT_MS);
+        up = ready > 0 && !run->closed && waits[0].ready && SocketConnectResult(attempt) == 0;
       }
+      up = up && SocketSet(attempt, SOCKOPT_NON_BLOCKING, false);
+    }
+    if (up)
       link = attempt;
-      continue;
-    }
-    u_long nonBlocking = 1;
-    ioctlsocket(attempt, FIONBIO, &nonBlocking);
-    bool up = connect(attempt, entry->ai_addr, static_cast<int>(entry->ai_addrlen)) == 0;
-    if (!up && WSAGetLastError() == WSAEWOULDBLOCK) {
-      // Windows shows a failed connect in the exception set only, Linux in
-      // both: writable and no exception is a link.
-      fd_set readable, writable, failed;
-      FD_ZERO(&readable);
-      FD_ZERO(&writable);
-      FD_ZERO(&failed);
-      FD_SET(run->wake.readEnd, &readable);
-      FD_SET(attempt, &writable);
-      FD_SET(attempt, &failed);
-      timeval limit{CONNECT_LIMIT_MS / 1000, 0};
-      int ready =
-          select(0, run->wake.readEnd != INVALID_SOCKET ? &readable : nullptr, &writable, &failed, &limit);
-      up = ready > 0 && !run->closed && FD_ISSET(attempt, &writable) && !FD_ISSET(attempt, &failed);
-    }
-    if (!up) {
-      closesocket(attempt);
-      continue;
-    }
-    nonBlocking = 0;
-    ioctlsocket(attempt, FIONBIO, &nonBlocking);
-    link = attempt;
+    else
+      SocketClose(attempt);
   }
-  freeaddrinfo(found);
-  if (link == INVALID_SOCKET) return opened ? NET_FAIL_CONNECT : NET_FAIL_SOCKET;
-  NoDelay(link);
+  if (link == NO_SOCKET) return opened ? NET_FAIL_CONNECT : NET_FAIL_SOCKET;
+  // Every packet is sent whole and at once; holding small ones back to join
+  // them (Nagle's rule) would only delay moves behind the peer's late
+  // acknowledgement.
+  SocketSet(link, SOCKOPT_NO_DELAY, true);
   *out = link;
   return NET_OK;
 }
@@ -155,8 +135,7 @@ NetFailure OpenLink(const char *name, int connectPort, ClientRun *run, SOCKET *o
 Client::Client(PacketHandler packetHandler) : handler(packetHandler), run(nullptr), started(false) {
   InitializeCriticalSection(&lock);
   hostName[0] = '\0';
-  WSADATA data;
-  int rc = WSAStartup(MAKEWORD(2, 2), &data);
+  int rc = SocketsStart();
   if (rc == 0)
     started = true;
   else
@@ -166,7 +145,7 @@ Client::Client(PacketHandler packetHandler) : handler(packetHandler), run(nullpt
 Client::~Client() {
   Close();
   DeleteCriticalSection(&lock);
-  if (started) WSACleanup();
+  if (started) SocketsStop();
 }
 
 void Client::BeginLink() {
@@ -202,7 +181,7 @@ bool Client::StartReader(ClientRun *newRun) {
 bool Client::Connect(const char *name, int connectPort) {
   BeginLink();
   if (!name) name = "";
-  SOCKET link = INVALID_SOCKET;
+  Socket link = NO_SOCKET;
   int lookupError = 0;
   NetFailure result = OpenLink(name, connectPort, nullptr, &link, &lookupError);
   if (result != NET_OK) {
@@ -238,7 +217,7 @@ bool Client::BeginConnect(const char *name, int connectPort) {
 DWORD WINAPI Client::ReadLoop(LPVOID parameter) {
   auto *run = static_cast<ClientRun *>(parameter);
   if (run->connecting) {
-    SOCKET link = INVALID_SOCKET;
+    Socket link = NO_SOCKET;
     int lookupError = 0;
     NetFailure result = OpenLink(run->name.c_str(), run->port, run, &link, &lookupError);
     EnterCriticalSection(&run->linkLock);
@@ -251,7 +230,7 @@ DWORD WINAPI Client::ReadLoop(LPVOID parameter) {
     }
     run->connecting = false;
     LeaveCriticalSection(&run->linkLock);
-    if (result == NET_OK && !wanted) closesocket(link);
+    if (result == NET_OK && !wanted) SocketClose(link);
     NetPacket news;
     MakeTextPacket(&news, result == NET_OK ? PKT_LINK_UP : PKT_CONNECT_FAILED, "");
     news.x = result;
@@ -270,15 +249,15 @@ DWORD WINAPI Client::ReadLoop(LPVOID parameter) {
     int rc = WaitReadable(run->link, &run->wake, &ready);
     if (run->closed) break;
     int n;
-    if (rc == SOCKET_ERROR) {
+    if (rc < 0) {
       EnterCriticalSection(&run->linkLock);
       if (!run->closed && run->status)
         run->status->Set("Socket %d Read Statu Error ", static_cast<int>(run->link));
       LeaveCriticalSection(&run->linkLock);
-      n = SOCKET_ERROR;
+      n = -1;
     } else {
       if (!ready) continue;
-      n = recv(run->link, reinterpret_cast<char *>(buffer), READ_SIZE, 0);
+      n = SocketReceive(run->link, buffer, READ_SIZE);
     }
     if (n <= 0) {
       // The game learns that its link has gone, however it went.
@@ -336,22 +315,19 @@ void Client::Send(const char *bytes, int length) {
   ClientRun *current = TakeRun();
   if (!current) return;
   EnterCriticalSection(&current->linkLock);
-  if (!current->linkClosed && !current->closed && current->link != INVALID_SOCKET)
+  if (!current->linkClosed && !current->closed && current->link != NO_SOCKET)
     SendAll(current->link, bytes, length);
   LeaveCriticalSection(&current->linkLock);
   current->Release();
 }
 
-bool Client::LinkAddress(sockaddr_storage *out) {
+bool Client::LinkAddress(NetAddress *out) {
   ClientRun *current = TakeRun();
   if (!current) return false;
   bool known = false;
   EnterCriticalSection(&current->linkLock);
-  if (!current->linkClosed && !current->closed && current->link != INVALID_SOCKET) {
-    std::memset(out, 0, sizeof *out);
-    int length = sizeof *out;
-    known = getsockname(current->link, reinterpret_cast<sockaddr *>(out), &length) == 0;
-  }
+  if (!current->linkClosed && !current->closed && current->link != NO_SOCKET)
+    known = SocketLocalAddress(current->link, out);
   LeaveCriticalSection(&current->linkLock);
   current->Release();
   return known;
@@ -375,7 +351,7 @@ void Client::Close() {
   current->status = nullptr;
   // Shutting down, not closing: the number stays the reader's until it
   // lets go, and the relay sees the link end at once.
-  if (!current->linkClosed && current->link != INVALID_SOCKET) shutdown(current->link, SHUTDOWN_BOTH);
+  if (!current->linkClosed && current->link != NO_SOCKET) SocketShutdown(current->link, true);
   LeaveCriticalSection(&current->linkLock);
   Wake(&current->wake);
   current->Release();

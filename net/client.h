@@ -28,6 +28,7 @@
 
 #include "net/link_status.h"
 #include "net/packet.h"
+#include "net/socket.h"
 #include "platform.h"
 
 struct ClientRun;
@@ -58,7 +59,7 @@ class Client {
   // Encodes the packet and sends its 512 bytes.
   void SendPacket(const NetPacket *packet);
   // The local address and port of the link; false without one.
-  bool LinkAddress(sockaddr_storage *out);
+  bool LinkAddress(NetAddress *out);
 
   bool IsActive() const { return active.load(); }
   const char *HostName() const { return hostName; }
@@ -77,5 +78,5 @@ class Client {
   std::atomic<bool> active{false};
   CRITICAL_SECTION lock;  // run
   ClientRun *run;
-  bool started;  // Windows Sockets started
+  bool started;  // sockets started
 };

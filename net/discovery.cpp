@@ -13,25 +13,14 @@ const char ANSWER_MAGIC[8] = {'G', 'O', 'M', 'O', 'K', 'U', '!', 1};
 constexpr DWORD ANSWER_WINDOW_MS = 1000;
 constexpr int ANSWERS_PER_WINDOW = 50;
 
-sockaddr_in Address(ULONG addressNetOrder, int port) {
-  sockaddr_in a;
-  std::memset(&a, 0, sizeof a);
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = addressNetOrder;
-  a.sin_port = htons(static_cast<u_short>(port));
-  return a;
-}
-
-void Dotted(char *out, size_t size, ULONG addressNetOrder) {
-  const auto *b = reinterpret_cast<const BYTE *>(&addressNetOrder);
-  std::snprintf(out, size, "%u.%u.%u.%u", b[0], b[1], b[2], b[3]);
+void Dotted(char *out, size_t size, uint32_t a) {
+  std::snprintf(out, size, "%u.%u.%u.%u", a >> 24, (a >> 16) & 0xff, (a >> 8) & 0xff, a & 0xff);
 }
 
 // No answer may come from, or go to, an address that names no one machine.
-bool IsUnicast(ULONG addressNetOrder) {
-  ULONG a = ntohl(addressNetOrder);
-  ULONG first = a >> 24;
-  return a != 0 && a != INADDR_BROADCAST && first != 0 && (first < 224 || first > 239);
+bool IsUnicast(uint32_t a) {
+  uint32_t first = a >> 24;
+  return a != 0 && a != DISCOVERY_BROADCAST && first != 0 && (first < 224 || first > 239);
 }
 
 }  // namespace
@@ -117,24 +106,23 @@ bool DiscoveryResponder::Start(int udpPort, int gamePort, const char *machineNam
   Stop();
   std::snprintf(name_, sizeof name_, "%s", machineName ? machineName : "");
   if (gamePort < 1 || gamePort > 65535 || udpPort < 0 || udpPort > 65535) return false;
-  socket_ = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
-  if (socket_ == INVALID_SOCKET) return false;
-  sockaddr_in here = Address(htonl(INADDR_ANY), udpPort);
-  int length = sizeof here;
-  if (bind(socket_, reinterpret_cast<sockaddr *>(&here), sizeof here) != 0 ||
-      getsockname(socket_, reinterpret_cast<sockaddr *>(&here), &length) != 0 || !MakeWakePair(&wake_)) {
-    closesocket(socket_);
-    socket_ = INVALID_SOCKET;
+  socket_ = SocketOpen(SOCKET_UDP4);
+  if (socket_ == NO_SOCKET) return false;
+  NetAddress here;
+  if (!SocketBind(socket_, IPv4Address(0, udpPort)) || !SocketLocalAddress(socket_, &here) ||
+      !MakeWakePair(&wake_)) {
+    SocketClose(socket_);
+    socket_ = NO_SOCKET;
     CloseWakePair(&wake_);
     return false;
   }
-  port_ = ntohs(here.sin_port);
+  port_ = here.port;
   gamePort_ = gamePort;
   answered_ = 0;
   thread_ = CreateThread(nullptr, 0, Loop, this, 0, nullptr);
   if (thread_ == nullptr) {
-    closesocket(socket_);
-    socket_ = INVALID_SOCKET;
+    SocketClose(socket_);
+    socket_ = NO_SOCKET;
     CloseWakePair(&wake_);
     return false;
   }
@@ -147,8 +135,8 @@ void DiscoveryResponder::Stop() {
   WaitForSingleObject(thread_, INFINITE);
   CloseHandle(thread_);
   thread_ = nullptr;
-  closesocket(socket_);
-  socket_ = INVALID_SOCKET;
+  SocketClose(socket_);
+  socket_ = NO_SOCKET;
   CloseWakePair(&wake_);
   port_ = 0;
 }
@@ -167,22 +155,22 @@ void DiscoveryResponder::Serve() {
   for (;;) {
     bool ready = false;
     int rc = WaitReadable(socket_, &wake_, &ready);
-    if (rc == SOCKET_ERROR) return;
+    if (rc < 0) return;
     if (!ready) return;  // woken: the game stops hosting
     // One byte more than a query holds, so a longer datagram shows as one.
     char query[DISCOVERY_QUERY_SIZE + 1];
-    sockaddr_in from;
-    int fromLength = sizeof from;
-    int n = recvfrom(socket_, query, sizeof query, 0, reinterpret_cast<sockaddr *>(&from), &fromLength);
-    if (n == SOCKET_ERROR) {
+    NetAddress from;
+    int n = SocketReceiveFrom(socket_, query, sizeof query, &from);
+    if (n < 0) {
       // An oversized datagram, or a port unreachable report for an earlier
       // answer (Windows delivers those here): neither ends the service.
-      int error = WSAGetLastError();
-      if (error == WSAEMSGSIZE || error == WSAECONNRESET || error == WSAEINTR) continue;
+      int error = SocketLastError();
+      if (error == SOCKERR_MESSAGE_SIZE || error == SOCKERR_CONNECTION_RESET || error == SOCKERR_INTERRUPTED)
+        continue;
       return;
     }
     int form = IsDiscoveryQuery(query, n);
-    if (form == 0 || !IsUnicast(from.sin_addr.s_addr) || from.sin_port == 0) continue;
+    if (form == 0 || !IsUnicast(IPv4Of(from)) || from.port == 0) continue;
     const char *answer = answers[form == DISCOVERY_FORM_NAMED ? 1 : 0];
     int answerLength = answerLengths[form == DISCOVERY_FORM_NAMED ? 1 : 0];
     DWORD now = GetTickCount();
@@ -192,23 +180,18 @@ void DiscoveryResponder::Serve() {
     }
     if (answersInWindow >= ANSWERS_PER_WINDOW) continue;
     answersInWindow++;
-    if (sendto(socket_, answer, answerLength, 0, reinterpret_cast<sockaddr *>(&from), sizeof from) ==
-        answerLength)
-      answered_++;
+    if (SocketSendTo(socket_, answer, answerLength, from) == answerLength) answered_++;
   }
 }
 
 // ---------------------------------------------------------------- guest
 
-bool HostSearch::Start(int gamePort, ULONG target) {
+bool HostSearch::Start(int gamePort, uint32_t target) {
   Close();
   if (gamePort < 1 || gamePort > 65535) return false;
-  socket_ = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
-  if (socket_ == INVALID_SOCKET) return false;
-  BOOL on = TRUE;
-  u_long nonBlocking = 1;
-  if (setsockopt(socket_, SOL_SOCKET, SO_BROADCAST, reinterpret_cast<const char *>(&on), sizeof on) != 0 ||
-      ioctlsocket(socket_, FIONBIO, &nonBlocking) != 0) {
+  socket_ = SocketOpen(SOCKET_UDP4);
+  if (socket_ == NO_SOCKET) return false;
+  if (!SocketSet(socket_, SOCKOPT_BROADCAST, true) || !SocketSet(socket_, SOCKOPT_NON_BLOCKING, true)) {
     Close();
     return false;
   }
@@ -228,10 +211,8 @@ bool HostSearch::SendQuery() {
   for (int form : {DISCOVERY_FORM_NAMED, DISCOVERY_FORM_PLAIN}) {
     char query[DISCOVERY_QUERY_SIZE];
     MakeDiscoveryQuery(query, form);
-    sockaddr_in to = Address(target_, gamePort_);
-    sent = sendto(socket_, query, sizeof query, 0, reinterpret_cast<sockaddr *>(&to), sizeof to) ==
-               sizeof query ||
-           sent;
+    sent =
+        SocketSendTo(socket_, query, sizeof query, IPv4Address(target_, gamePort_)) == sizeof query || sent;
   }
   return sent;
 }
@@ -243,21 +224,21 @@ int HostSearch::Poll() {
   // However many datagrams wait, one poll reads a bounded number of them.
   for (int reads = 0; Open() && reads < 64; reads++) {
     char bytes[DISCOVERY_ANSWER_MAX + 1];
-    sockaddr_in from;
-    int fromLength = sizeof from;
-    int n = recvfrom(socket_, bytes, sizeof bytes, 0, reinterpret_cast<sockaddr *>(&from), &fromLength);
-    if (n == SOCKET_ERROR) {
-      int error = WSAGetLastError();
-      if (error == WSAEMSGSIZE || error == WSAECONNRESET) continue;
+    NetAddress sender;
+    int n = SocketReceiveFrom(socket_, bytes, sizeof bytes, &sender);
+    if (n < 0) {
+      int error = SocketLastError();
+      if (error == SOCKERR_MESSAGE_SIZE || error == SOCKERR_CONNECTION_RESET) continue;
       break;  // nothing more waiting (or the socket failed: the search just ends)
     }
+    uint32_t from = IPv4Of(sender);
     int port = 0;
     char room[ROOM_NAME_MAX + 1];
     char name[DISCOVERY_NAME_MAX + 1];
-    if (!ParseDiscoveryAnswer(bytes, n, &port, room, name) || !IsUnicast(from.sin_addr.s_addr)) continue;
+    if (!ParseDiscoveryAnswer(bytes, n, &port, room, name) || !IsUnicast(from)) continue;
     Host *known = nullptr;
     for (int i = 0; i < count_; i++)
-      if (found_[i].from == from.sin_addr.s_addr) known = &found_[i];
+      if (found_[i].from == from) known = &found_[i];
     if (known) {
       if (!known->name[0]) std::memcpy(known->name, name, sizeof name);
       continue;
@@ -265,12 +246,12 @@ int HostSearch::Poll() {
     if (count_ >= MAX_FOUND) continue;
     Host &host = found_[count_];
     char dotted[16];
-    Dotted(dotted, sizeof dotted, from.sin_addr.s_addr);
+    Dotted(dotted, sizeof dotted, from);
     int length = std::snprintf(host.address, sizeof host.address, "%s", dotted);
     if (port != gamePort_)
       length += std::snprintf(host.address + length, sizeof host.address - length, ":%d", port);
     if (room[0]) std::snprintf(host.address + length, sizeof host.address - length, "/%s", room);
-    host.from = from.sin_addr.s_addr;
+    host.from = from;
     std::memcpy(host.name, name, sizeof name);
     count_++;
     added++;
@@ -279,35 +260,26 @@ int HostSearch::Poll() {
 }
 
 int HostSearch::LocalPort() const {
-  if (!Open()) return 0;
-  sockaddr_in here;
-  int length = sizeof here;
-  if (getsockname(socket_, reinterpret_cast<sockaddr *>(&here), &length) != 0) return 0;
-  return ntohs(here.sin_port);
+  NetAddress here;
+  return Open() && SocketLocalAddress(socket_, &here) ? here.port : 0;
 }
 
 void HostSearch::Close() {
-  if (socket_ != INVALID_SOCKET) closesocket(socket_);
-  socket_ = INVALID_SOCKET;
+  if (socket_ != NO_SOCKET) SocketClose(socket_);
+  socket_ = NO_SOCKET;
 }
 
 // ------------------------------------------------------- own addresses
 
 namespace {
 
-// This machine's addresses by its own name; loopback ones are left out.
-int OwnAddresses(ULONG *out, int max) {
-  char name[256] = "";
-  if (gethostname(name, sizeof name - 1) == SOCKET_ERROR || !name[0]) return 0;
-  hostent *host = gethostbyname(name);
-  if (!host || host->h_addrtype != AF_INET || host->h_length != 4) return 0;
+// This machine's addresses; loopback ones are left out.
+int OwnAddresses(uint32_t *out, int max) {
+  uint32_t all[16];
+  int found = SocketOwnAddresses(all, 16);
   int count = 0;
-  for (int i = 0; host->h_addr_list[i] && count < max; i++) {
-    ULONG a;
-    std::memcpy(&a, host->h_addr_list[i], 4);
-    if ((ntohl(a) >> 24) == 127 || !IsUnicast(a)) continue;
-    out[count++] = a;
-  }
+  for (int i = 0; i < found && count < max; i++)
+    if ((all[i] >> 24) != 127 && IsUnicast(all[i])) out[count++] = all[i];
   return count;
 }
 
@@ -316,7 +288,7 @@ int OwnAddresses(ULONG *out, int max) {
 void LocalAddressList(char *out, size_t size, int max) {
   if (size == 0) return;
   out[0] = '\0';
-  ULONG addresses[16];
+  uint32_t addresses[16];
   int count = OwnAddresses(addresses, max < 16 ? max : 16);
   size_t used = 0;
   for (int i = 0; i < count; i++) {
@@ -332,7 +304,7 @@ void LocalAddressList(char *out, size_t size, int max) {
 }
 
 bool IsOwnAddress(const char *dotted) {
-  ULONG addresses[16];
+  uint32_t addresses[16];
   int count = OwnAddresses(addresses, 16);
   for (int i = 0; i < count; i++) {
     char mine[16];

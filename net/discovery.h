@@ -37,6 +37,11 @@ constexpr int DISCOVERY_NAME_MAX = DISCOVERY_ANSWER_MAX - DISCOVERY_ANSWER_MIN -
 // the name (hosts from before the name know only the first).
 enum { DISCOVERY_FORM_PLAIN = 1, DISCOVERY_FORM_NAMED = 2 };
 
+// Where a search sends its query (host byte order): every machine on the
+// local network, or, for tests, this one.
+constexpr uint32_t DISCOVERY_BROADCAST = 0xffffffff;
+constexpr uint32_t DISCOVERY_LOOPBACK = 0x7f000001;
+
 // The datagrams, as bytes. IsDiscoveryQuery returns the form, 0 for no
 // query. MakeDiscoveryAnswer returns the length, 0 for a port that is not
 // 1..65535 or a bad room name; a name (second form only) is cut to what
@@ -74,7 +79,7 @@ class DiscoveryResponder {
   static DWORD WINAPI Loop(LPVOID self);
   void Serve();
 
-  SOCKET socket_ = INVALID_SOCKET;
+  Socket socket_ = NO_SOCKET;
   WakePair wake_;
   HANDLE thread_ = nullptr;
   int port_ = 0;
@@ -94,10 +99,10 @@ class HostSearch {
   HostSearch &operator=(const HostSearch &) = delete;
   ~HostSearch() { Close(); }
 
-  // Sends a query of each form to the game's port at target (in network
-  // byte order; the broadcast address unless a test names one). False when
-  // no query could go out.
-  bool Start(int gamePort, ULONG target = INADDR_BROADCAST);
+  // Sends a query of each form to the game's port at target (an IPv4
+  // address in host byte order; the broadcast address unless a test names
+  // one). False when no query could go out.
+  bool Start(int gamePort, uint32_t target = DISCOVERY_BROADCAST);
   // Sends the query again, in case the first was lost.
   bool Resend();
   // Reads every answer waiting, without blocking; returns how many new
@@ -106,7 +111,7 @@ class HostSearch {
   // adds the name).
   int Poll();
   void Close();
-  bool Open() const { return socket_ != INVALID_SOCKET; }
+  bool Open() const { return socket_ != NO_SOCKET; }
   // The UDP port the answers come to; 0 while closed.
   int LocalPort() const;
 
@@ -121,14 +126,14 @@ class HostSearch {
   bool SendQuery();
 
   struct Host {
-    ULONG from;  // network byte order
+    uint32_t from;
     char address[ADDRESS_HOST_SIZE];
     char name[DISCOVERY_NAME_MAX + 1];
   };
 
-  SOCKET socket_ = INVALID_SOCKET;
+  Socket socket_ = NO_SOCKET;
   int gamePort_ = 0;
-  ULONG target_ = 0;
+  uint32_t target_ = 0;
   int count_ = 0;
   Host found_[MAX_FOUND] = {};
 };

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "net/socket.h"
+
 LinkStatus::LinkStatus() {
   InitializeCriticalSection(&lock);
   text[0] = '\0';
@@ -29,7 +31,4 @@ void LinkStatus::Copy(char *out, int size) {
   LeaveCriticalSection(&lock);
 }
 
-void LocalHostName(char (&out)[HOST_NAME_SIZE]) {
-  if (gethostname(out, HOST_NAME_SIZE) == SOCKET_ERROR) out[0] = '\0';
-  out[HOST_NAME_SIZE - 1] = '\0';
-}
+void LocalHostName(char (&out)[HOST_NAME_SIZE]) { SocketHostName(out, HOST_NAME_SIZE); }

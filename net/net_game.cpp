@@ -13,7 +13,7 @@
 int netGamePort = GAME_PORT;
 unsigned undoAnswerMillis = 15000;
 char relayAddress[TEXT_SIZE] = "";
-unsigned long hostSearchTarget = INADDR_BROADCAST;
+uint32_t hostSearchTarget = DISCOVERY_BROADCAST;
 int netRole = ROLE_HOST;
 BYTE netConnected = 0;
 BYTE myTurn = 0;
@@ -222,8 +222,8 @@ bool HostsHere(const char *typed) {
   GameAddress address;
   if (!ParseGameAddress(typed, netGamePort, &address)) return typed[strspn(typed, " \t")] == '\0';
   if (address.room[0] || address.port != netGamePort) return false;
-  char own[200] = "";
-  gethostname(own, sizeof own - 1);
+  char own[HOST_NAME_SIZE];
+  LocalHostName(own);
   return std::strcmp(address.host, own) == 0 || std::strcmp(address.host, "localhost") == 0 ||
          std::strcmp(address.host, "127.0.0.1") == 0 || IsOwnAddress(address.host);
 }
@@ -546,7 +546,7 @@ void SearchForHosts() {
   searchTicks = 0;
   // Without a network (or a route for broadcasts) nothing can be found:
   // the player types an address as before.
-  if (hostSearch.Start(netGamePort, static_cast<ULONG>(hostSearchTarget)))
+  if (hostSearch.Start(netGamePort, hostSearchTarget))
     SetTimer(view.window, TIMER_HOST_SEARCH, SEARCH_PERIOD, nullptr);
 }
 

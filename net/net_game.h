@@ -5,6 +5,8 @@
 // comes back, so all boards agree.
 #pragma once
 
+#include <cstdint>
+
 #include "core/game.h"
 #include "platform.h"
 
@@ -81,9 +83,9 @@ extern char ownHostName[TEXT_SIZE];
 // The port the host listens on and the others connect to. Tests move it off
 // the game's own port so that they can run beside a real game.
 extern int netGamePort;
-// Where a search for hosts sends its query, in network byte order: the
+// Where a search for hosts sends its query, in host byte order: the
 // broadcast address. Tests name a single machine instead.
-extern unsigned long hostSearchTarget;
+extern uint32_t hostSearchTarget;
 
 // The host's address box: empty (or this machine's own name) hosts on this
 // machine; any other address names a gomoku-relay where the game is held,

@@ -1,13 +1,11 @@
 // Waiting on many sockets at once, for the relay's one event loop: epoll
 // where the system has it, WSAPoll on Windows (CMake picks the source).
-// A socket is named by its handle as a plain integer, so this header needs
-// none of the system's socket headers.
 #pragma once
 
-#include <cstdint>
+#include "net/socket.h"
 
 struct PollEvent {
-  uintptr_t handle;
+  Socket handle;
   bool readable;  // also set when the peer has gone or the socket failed:
                   // the next read tells which
   bool writable;
@@ -23,12 +21,12 @@ class Poller {
   // False if the system gave no way to wait (then nothing else works).
   bool Ok() const;
   // Watches the socket for reading; false if it cannot be watched.
-  bool Add(uintptr_t handle);
+  bool Add(Socket handle);
   // What to watch it for from now on. Failures and hang-ups are reported
   // as readable whatever is watched.
-  void Watch(uintptr_t handle, bool read, bool write);
+  void Watch(Socket handle, bool read, bool write);
   // Must be called before the socket is closed.
-  void Remove(uintptr_t handle);
+  void Remove(Socket handle);
   // Waits up to timeoutMs (negative: no limit) and fills at most max
   // events; returns their number, 0 when the time ran out, -1 on failure.
   int Wait(PollEvent *events, int max, long timeoutMs);

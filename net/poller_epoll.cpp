@@ -23,21 +23,21 @@ Poller::~Poller() {
 
 bool Poller::Ok() const { return state->fd >= 0; }
 
-bool Poller::Add(uintptr_t handle) {
+bool Poller::Add(Socket handle) {
   epoll_event event{};
   event.events = EPOLLIN;
   event.data.u64 = handle;
   return epoll_ctl(state->fd, EPOLL_CTL_ADD, static_cast<int>(handle), &event) == 0;
 }
 
-void Poller::Watch(uintptr_t handle, bool read, bool write) {
+void Poller::Watch(Socket handle, bool read, bool write) {
   epoll_event event{};
   event.events = (read ? EPOLLIN : 0u) | (write ? EPOLLOUT : 0u);
   event.data.u64 = handle;
   epoll_ctl(state->fd, EPOLL_CTL_MOD, static_cast<int>(handle), &event);
 }
 
-void Poller::Remove(uintptr_t handle) {
+void Poller::Remove(Socket handle) {
   epoll_event event{};
   epoll_ctl(state->fd, EPOLL_CTL_DEL, static_cast<int>(handle), &event);
 }
@@ -49,7 +49,7 @@ int Poller::Wait(PollEvent *events, int max, long timeoutMs) {
   if (n < 0) return errno == EINTR ? 0 : -1;
   for (int i = 0; i < n; i++) {
     const epoll_event &e = state->ready[static_cast<size_t>(i)];
-    events[i].handle = static_cast<uintptr_t>(e.data.u64);
+    events[i].handle = static_cast<Socket>(e.data.u64);
     events[i].readable = (e.events & (EPOLLIN | EPOLLHUP | EPOLLERR)) != 0;
     events[i].writable = (e.events & EPOLLOUT) != 0;
   }

@@ -9,8 +9,8 @@
 
 struct Poller::State {
   std::vector<WSAPOLLFD> watched;
-  std::unordered_map<uintptr_t, size_t> where;  // handle -> index in watched
-  std::vector<WSAPOLLFD> scratch;               // what one wait asks about
+  std::unordered_map<Socket, size_t> where;  // handle -> index in watched
+  std::vector<WSAPOLLFD> scratch;            // what one wait asks about
   size_t start = 0;  // where the next look begins, so no socket is always left for later
 };
 
@@ -20,7 +20,7 @@ Poller::~Poller() { delete state; }
 
 bool Poller::Ok() const { return true; }
 
-bool Poller::Add(uintptr_t handle) {
+bool Poller::Add(Socket handle) {
   if (state->where.count(handle)) return false;
   WSAPOLLFD entry{};
   entry.fd = static_cast<SOCKET>(handle);
@@ -30,21 +30,21 @@ bool Poller::Add(uintptr_t handle) {
   return true;
 }
 
-void Poller::Watch(uintptr_t handle, bool read, bool write) {
+void Poller::Watch(Socket handle, bool read, bool write) {
   auto found = state->where.find(handle);
   if (found == state->where.end()) return;
   state->watched[found->second].events =
       static_cast<SHORT>((read ? POLLRDNORM : 0) | (write ? POLLWRNORM : 0));
 }
 
-void Poller::Remove(uintptr_t handle) {
+void Poller::Remove(Socket handle) {
   auto found = state->where.find(handle);
   if (found == state->where.end()) return;
   size_t index = found->second;
   state->where.erase(found);
   if (index + 1 != state->watched.size()) {
     state->watched[index] = state->watched.back();
-    state->where[static_cast<uintptr_t>(state->watched[index].fd)] = index;
+    state->where[static_cast<Socket>(state->watched[index].fd)] = index;
   }
   state->watched.pop_back();
 }
@@ -72,7 +72,7 @@ int Poller::Wait(PollEvent *events, int max, long timeoutMs) {
     const WSAPOLLFD &entry = asked[i];
     if (!entry.revents) continue;
     state->start = i + 1;
-    events[n].handle = static_cast<uintptr_t>(entry.fd);
+    events[n].handle = static_cast<Socket>(entry.fd);
     events[n].readable = (entry.revents & (POLLRDNORM | POLLHUP | POLLERR | POLLNVAL)) != 0;
     events[n].writable = (entry.revents & POLLWRNORM) != 0;
     n++;

@@ -54,95 +54,73 @@ bool IsTextWire(const BYTE *wire) {
 }
 
 // Sent once, without waiting, to a connection that is closed at once.
-void SendRefusal(SOCKET connection, const char *text) {
+void SendRefusal(Socket connection, const char *text) {
   NetPacket packet;
   MakeTextPacket(&packet, PKT_TEXT, text);
   BYTE wire[NET_PACKET_SIZE];
   EncodePacket(&packet, wire);
-  send(connection, reinterpret_cast<const char *>(wire), NET_PACKET_SIZE, 0);
-  shutdown(connection, SHUTDOWN_SEND);
+  SocketSend(connection, wire, NET_PACKET_SIZE);
+  SocketShutdown(connection, false);
 }
 
 // Closing a socket with unread input resets the link, and a reset can cost
 // the peer what was sent to it last (a refusal, the leave notice). So end
 // the sending side first and throw away what is still coming in.
-void CloseGently(SOCKET connection) {
-  shutdown(connection, SHUTDOWN_SEND);
+void CloseGently(Socket connection) {
+  SocketShutdown(connection, false);
   char discard[READ_SIZE];
-  for (int i = 0; i < 64 && recv(connection, discard, sizeof discard, 0) > 0; i++) {
+  for (int i = 0; i < 64 && SocketReceive(connection, discard, sizeof discard) > 0; i++) {
   }
-  closesocket(connection);
+  SocketClose(connection);
 }
 
 // Milliseconds from now until then; negative once it has passed.
 long Until(DWORD then, DWORD now) { return static_cast<long>(static_cast<int32_t>(then - now)); }
 
-bool MakeNonBlocking(SOCKET s) {
-  u_long on = 1;
-  return ioctlsocket(s, FIONBIO, &on) == 0;
+// A failed bind, said as the status, and the listener closed.
+Socket BindFailed(Socket listener, LinkStatus *status) {
+  int error = SocketLastError();
+  status->Set("bind Socket_error WSAGetLastError: %d", error);
+  status->failure = error == SOCKERR_ADDRESS_IN_USE ? NET_FAIL_PORT_IN_USE : NET_FAIL_BIND;
+  SocketClose(listener);
+  return NO_SOCKET;
 }
 
 // IPv4 only: an address to bind to was given, or the machine has no IPv6.
-SOCKET ListenIPv4(int listenPort, const char *bindAddress, LinkStatus *status) {
-  SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-  if (listener == INVALID_SOCKET) {
+Socket ListenIPv4(int listenPort, const char *bindAddress, LinkStatus *status) {
+  Socket listener = SocketOpen(SOCKET_TCP4);
+  if (listener == NO_SOCKET) {
     status->Set("socket() failed");
     status->failure = NET_FAIL_SOCKET;
-    return INVALID_SOCKET;
+    return NO_SOCKET;
   }
-  sockaddr_in address;
-  std::memset(&address, 0, sizeof address);
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<u_short>(listenPort));
-  address.sin_addr.s_addr = INADDR_ANY;
-  if (bindAddress && *bindAddress) {
-    hostent *host = gethostbyname(bindAddress);
-    if (!host || host->h_length != 4 || !host->h_addr_list[0]) {
-      status->Set("%d is the error. Make sure '%s' is listed in the hosts file.", WSAGetLastError(),
-                  bindAddress);
-      status->failure = NET_FAIL_RESOLVE;
-      closesocket(listener);
-      return INVALID_SOCKET;
-    }
-    std::memcpy(&address.sin_addr.s_addr, host->h_addr_list[0], 4);
+  NetAddress address = IPv4Address(0, listenPort);
+  if (bindAddress && *bindAddress && SocketResolve(bindAddress, listenPort, true, &address, 1) == 0) {
+    status->Set("%d is the error. Make sure '%s' is listed in the hosts file.", SocketLastError(),
+                bindAddress);
+    status->failure = NET_FAIL_RESOLVE;
+    SocketClose(listener);
+    return NO_SOCKET;
   }
-  if (bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address) == SOCKET_ERROR) {
-    int error = WSAGetLastError();
-    status->Set("bind Socket_error WSAGetLastError: %d", error);
-    status->failure = error == WSAEADDRINUSE ? NET_FAIL_PORT_IN_USE : NET_FAIL_BIND;
-    closesocket(listener);
-    return INVALID_SOCKET;
-  }
-  return listener;
+  return SocketBind(listener, address) ? listener : BindFailed(listener, status);
 }
 
-// The bound listening socket, or INVALID_SOCKET with the status saying why.
-SOCKET OpenListener(int listenPort, const char *bindAddress, LinkStatus *status) {
+// The bound listening socket, or NO_SOCKET with the status saying why.
+Socket OpenListener(int listenPort, const char *bindAddress, LinkStatus *status) {
   if (bindAddress && *bindAddress) return ListenIPv4(listenPort, bindAddress, status);
   // One IPv6 socket that also takes IPv4 peers (as ::ffff:a.b.c.d), so a
   // relay is reached by either; a machine without IPv6 falls back to IPv4.
-  SOCKET listener = socket(AF_INET6, SOCK_STREAM, IPPROTO_TCP);
-  if (listener == INVALID_SOCKET) return ListenIPv4(listenPort, bindAddress, status);
-  DWORD v6Only = 0;
-  sockaddr_in6 any;
-  std::memset(&any, 0, sizeof any);
-  any.sin6_family = AF_INET6;
-  any.sin6_port = htons(static_cast<u_short>(listenPort));
-  bool ok = setsockopt(listener, IPPROTO_IPV6, IPV6_V6ONLY, reinterpret_cast<const char *>(&v6Only),
-                       sizeof v6Only) == 0;
-  if (ok && bind(listener, reinterpret_cast<sockaddr *>(&any), sizeof any) == SOCKET_ERROR) {
-    int error = WSAGetLastError();
+  Socket listener = SocketOpen(SOCKET_TCP6);
+  if (listener == NO_SOCKET) return ListenIPv4(listenPort, bindAddress, status);
+  bool ok = SocketSet(listener, SOCKOPT_V6_ONLY, false);
+  if (ok && !SocketBind(listener, IPv6Any(listenPort))) {
+    int error = SocketLastError();
     // A port that is taken is taken for IPv4 too.
-    if (error == WSAEADDRINUSE || error == WSAEACCES) {
-      status->Set("bind Socket_error WSAGetLastError: %d", error);
-      status->failure = error == WSAEADDRINUSE ? NET_FAIL_PORT_IN_USE : NET_FAIL_BIND;
-      closesocket(listener);
-      return INVALID_SOCKET;
-    }
+    if (error == SOCKERR_ADDRESS_IN_USE || error == SOCKERR_ACCESS) return BindFailed(listener, status);
     ok = false;
   }
   if (ok) return listener;
-  closesocket(listener);
+  SocketClose(listener);
   return ListenIPv4(listenPort, bindAddress, status);
 }
 
@@ -169,8 +147,7 @@ RelayLimits GameRelayLimits() {
 
 Relay::Relay() : loop(nullptr), limits(GameRelayLimits()), log(nullptr), started(false) {
   hostName[0] = '\0';
-  WSADATA data;
-  int rc = WSAStartup(MAKEWORD(2, 2), &data);
+  int rc = SocketsStart();
   if (rc == 0) {
     started = true;
   } else {
@@ -180,7 +157,7 @@ Relay::Relay() : loop(nullptr), limits(GameRelayLimits()), log(nullptr), started
 
 Relay::~Relay() {
   Close();
-  if (started) WSACleanup();
+  if (started) SocketsStop();
 }
 
 void Relay::SetLimits(const RelayLimits &newLimits) { limits = newLimits; }
@@ -194,15 +171,15 @@ int Relay::ListeningPort() const { return loop && loop->listening ? loop->port :
 bool Relay::Listen(int listenPort, const char *bindAddress) {
   Close();
   status.failure = NET_OK;
-  SOCKET listener = OpenListener(listenPort, bindAddress, &status);
-  if (listener == INVALID_SOCKET) return false;
+  Socket listener = OpenListener(listenPort, bindAddress, &status);
+  if (listener == NO_SOCKET) return false;
   status.Set("bind Success");
   // A burst of joins (a class, a tournament) must not wait out the
   // connect retries that a short queue would cause.
-  if (listen(listener, LISTEN_BACKLOG) == SOCKET_ERROR || !MakeNonBlocking(listener)) {
-    status.Set("listen Erro WSAGetLastError: %d", WSAGetLastError());
+  if (!SocketListen(listener, LISTEN_BACKLOG) || !SocketSet(listener, SOCKOPT_NON_BLOCKING, true)) {
+    status.Set("listen Erro WSAGetLastError: %d", SocketLastError());
     status.failure = NET_FAIL_BIND;
-    closesocket(listener);
+    SocketClose(listener);
     return false;
   }
   auto *run = new Loop(limits, log, &status);
@@ -211,15 +188,12 @@ bool Relay::Listen(int listenPort, const char *bindAddress) {
       !run->poller.Add(listener)) {
     status.Set("socket() failed");
     status.failure = NET_FAIL_SOCKET;
-    closesocket(listener);
+    SocketClose(listener);
     delete run;
     return false;
   }
-  sockaddr_storage bound;
-  int boundLength = sizeof bound;
-  run->port = getsockname(listener, reinterpret_cast<sockaddr *>(&bound), &boundLength) == 0
-                  ? AddressPort(bound)
-                  : listenPort;
+  NetAddress bound;
+  run->port = SocketLocalAddress(listener, &bound) ? bound.port : listenPort;
   run->listener = listener;
   run->listening = true;
   LocalHostName(hostName);
@@ -250,7 +224,7 @@ void Relay::Close() {
 }
 
 bool Relay::KeepHostSeatFor(Client &client) {
-  sockaddr_storage address;
+  NetAddress address;
   if (!loop || !client.LinkAddress(&address)) return false;
   EnterCriticalSection(&loop->lock);
   loop->hostSeatOwner = address;
@@ -270,11 +244,11 @@ Relay::Loop::Loop(const RelayLimits &relayLimits, void (*relayLog)(const char *)
 // here is closed.
 Relay::Loop::~Loop() {
   for (auto &entry : connections) {
-    closesocket(entry.first);
+    SocketClose(entry.first);
     delete entry.second;
   }
   for (RelayRoom *room : rooms) delete room;
-  if (listener != INVALID_SOCKET) closesocket(listener);
+  if (listener != NO_SOCKET) SocketClose(listener);
   if (thread) CloseHandle(thread);
   CloseWakePair(&wake);
   DeleteCriticalSection(&lock);
@@ -296,7 +270,7 @@ void Relay::Loop::Serve() {
     int n = poller.Wait(events, EVENTS_PER_TURN, wait);
     if (stop) return;
     if (n < 0) {
-      status->Set("wait failed %d is the error", WSAGetLastError());
+      status->Set("wait failed %d is the error", SocketLastError());
       Sleep(10);
       continue;
     }
@@ -316,12 +290,12 @@ void Relay::Loop::Serve() {
 
 // Whether the event is for a connection that has said an admitted hello.
 bool Relay::Loop::IsSettled(const PollEvent &event) const {
-  auto found = connections.find(static_cast<SOCKET>(event.handle));
+  auto found = connections.find(event.handle);
   return found != connections.end() && found->second->admitted;
 }
 
 void Relay::Loop::OnEvent(const PollEvent &event) {
-  SOCKET s = static_cast<SOCKET>(event.handle);
+  Socket s = event.handle;
   if (s == listener) {
     AcceptSome();
     return;
@@ -336,15 +310,14 @@ void Relay::Loop::OnEvent(const PollEvent &event) {
 
 void Relay::Loop::AcceptSome() {
   for (int i = 0; i < ACCEPTS_PER_TURN; i++) {
-    sockaddr_storage from;
-    int fromLength = sizeof from;
-    SOCKET s = accept(listener, reinterpret_cast<sockaddr *>(&from), &fromLength);
-    if (s == INVALID_SOCKET) {
-      int error = WSAGetLastError();
-      if (error == WSAEWOULDBLOCK) return;
+    NetAddress from;
+    Socket s = SocketAccept(listener, &from);
+    if (s == NO_SOCKET) {
+      int error = SocketLastError();
+      if (error == SOCKERR_WOULD_BLOCK) return;
       status->Set("accept(sock) failed %d is the error", error);
       // Running out of sockets may pass: wait a little before the next.
-      if (error == WSAEMFILE || error == WSAENOBUFS) {
+      if (error == SOCKERR_NO_DESCRIPTORS || error == SOCKERR_NO_BUFFERS) {
         poller.Watch(listener, false, false);
         acceptPaused = true;
         ScheduleSweep(GetTickCount() + ACCEPT_PAUSE_MS);
@@ -354,7 +327,7 @@ void Relay::Loop::AcceptSome() {
       // any other error is one peer's (one that reset or gave up while it
       // waited to be taken shows up as several codes, Wine's own among
       // them), and must not stop the relay for everyone.
-      if (error != WSAENOTSOCK && error != WSAEINVAL && error != WSAEFAULT) continue;
+      if (error != SOCKERR_NOT_SOCKET && error != SOCKERR_INVALID && error != SOCKERR_FAULT) continue;
       // The games under way go on.
       poller.Remove(listener);
       listening = false;
@@ -363,14 +336,13 @@ void Relay::Loop::AcceptSome() {
     }
     char where[64];
     FormatAddress(where, sizeof where, from);
-    BYTE bytes[16];
-    AddressBytes(from, bytes);
     AddressKey key;
-    std::memcpy(key.data(), bytes, sizeof bytes);
+    std::memcpy(key.data(), from.ip, sizeof from.ip);
     // Forwarding never waits for a peer: what a connection cannot take at
-    // once waits in its queue.
-    MakeNonBlocking(s);
-    NoDelay(s);
+    // once waits in its queue. Nor does a move wait for the peer's late
+    // acknowledgement of the one before (Nagle's rule).
+    SocketSet(s, SOCKOPT_NON_BLOCKING, true);
+    SocketSet(s, SOCKOPT_NO_DELAY, true);
     auto use = addressUse.find(key);
     if (limits.maxAddressConnections > 0 && use != addressUse.end() &&
         use->second.connections >= limits.maxAddressConnections) {
@@ -391,7 +363,7 @@ void Relay::Loop::AcceptSome() {
     }
     if (!poller.Add(s)) {
       Log("closed connection from %s: it could not be watched", where);
-      closesocket(s);
+      SocketClose(s);
       continue;
     }
     auto *connection = new RelayConnection;
@@ -411,8 +383,8 @@ void Relay::Loop::AcceptSome() {
 
 void Relay::Loop::ReadFrom(RelayConnection *connection) {
   BYTE buffer[READ_SIZE];
-  int n = recv(connection->sock, reinterpret_cast<char *>(buffer), READ_SIZE, 0);
-  if (n == SOCKET_ERROR && WSAGetLastError() == WSAEWOULDBLOCK) return;
+  int n = SocketReceive(connection->sock, buffer, READ_SIZE);
+  if (n < 0 && SocketLastError() == SOCKERR_WOULD_BLOCK) return;
   if (n <= 0) {
     // The peer has gone: only now is its seat free.
     connection->dropped = true;
@@ -711,9 +683,9 @@ bool Relay::Loop::Flush(RelayConnection *connection) {
   while (!connection->dropped && !connection->queue.empty()) {
     const BYTE *first = connection->queue.front().data();
     int left = NET_PACKET_SIZE - connection->sentOfFirst;
-    int n = send(connection->sock, reinterpret_cast<const char *>(first + connection->sentOfFirst), left, 0);
-    if (n == SOCKET_ERROR) {
-      if (WSAGetLastError() == WSAEWOULDBLOCK) {
+    int n = SocketSend(connection->sock, first + connection->sentOfFirst, left);
+    if (n < 0) {
+      if (SocketLastError() == SOCKERR_WOULD_BLOCK) {
         WatchWrite(connection, true);
         return true;
       }
@@ -794,7 +766,7 @@ void Relay::Loop::EndDoomed() {
 }
 
 void Relay::Loop::End(RelayConnection *connection, const char *why) {
-  SOCKET s = connection->sock;
+  Socket s = connection->sock;
   LeaveRoom(connection);
   ForgetAddress(connection);
   poller.Remove(s);
@@ -809,13 +781,13 @@ void Relay::Loop::End(RelayConnection *connection, const char *why) {
 
 void Relay::Loop::Closing() {
   // Said as a blocking accept, cut short by the close, would say it.
-  status->Set("accept(sock) failed %d is the error", WSAEINTR);
+  status->Set("accept(sock) failed %d is the error", SOCKERR_INTERRUPTED);
   EnterCriticalSection(&lock);
   poller.Remove(wake.readEnd);
   if (listening) poller.Remove(listener);
   listening = false;
-  closesocket(listener);
-  listener = INVALID_SOCKET;
+  SocketClose(listener);
+  listener = NO_SOCKET;
   LeaveCriticalSection(&lock);
 
   // Relay what has already arrived, until the connections fall quiet.
@@ -854,7 +826,7 @@ void Relay::Loop::Closing() {
     if (n < 0) break;
     EnterCriticalSection(&lock);
     for (int i = 0; i < n; i++) {
-      auto found = connections.find(static_cast<SOCKET>(events[i].handle));
+      auto found = connections.find(events[i].handle);
       if (found == connections.end()) continue;
       RelayConnection *connection = found->second;
       if (!connection->dropped) Flush(connection);

@@ -20,7 +20,7 @@ struct RelayRoom;
 typedef std::array<BYTE, 16> AddressKey;
 
 struct RelayConnection {
-  SOCKET sock = INVALID_SOCKET;
+  Socket sock = NO_SOCKET;
   bool admitted = false;  // has said an admitted hello, so receives what is forwarded
   // Refused or dropped: gets nothing more and is closed at the end of the
   // relay's turn (its seat is freed then, not before).
@@ -36,7 +36,7 @@ struct RelayConnection {
   RelayRoom *room = nullptr;  // its game, from its first packet on
   DWORD accepted = 0;         // when, for the hello deadline
   DWORD lastHeard = 0;        // when it last sent a packet
-  sockaddr_storage from{};    // the peer's address and port
+  NetAddress from{};          // the peer's address and port
   AddressKey address{};       // from, without the port, for the per-address limits
 };
 
@@ -95,7 +95,7 @@ struct Relay::Loop {
   RelayLimits limits;
   void (*log)(const char *line);
   LinkStatus *status;
-  SOCKET listener = INVALID_SOCKET;
+  Socket listener = NO_SOCKET;
   int port = 0;
   WakePair wake;  // raised once, for good, when the relay closes
   Poller poller;
@@ -107,11 +107,11 @@ struct Relay::Loop {
   // Guards everything below; held by the relay's thread while it handles
   // what it was woken for, never while it waits.
   CRITICAL_SECTION lock;
-  std::unordered_map<SOCKET, RelayConnection *> connections;
+  std::unordered_map<Socket, RelayConnection *> connections;
   std::vector<RelayConnection *> doomed;  // refused or dropped in this turn
   RelayRoom defaultRoom;                  // always there
   std::vector<RelayRoom *> rooms;         // named rooms with connections
-  sockaddr_storage hostSeatOwner{};       // see KeepHostSeatFor; AF_UNSPEC for nobody
+  NetAddress hostSeatOwner{};             // see KeepHostSeatFor; all zero (no peer's) for nobody
   // Per address: connections held, and connections in each game.
   struct AddressUse {
     int connections = 0;

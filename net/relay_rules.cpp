@@ -8,11 +8,11 @@ namespace {
 
 // The host moves first in every game, so the host is to move whenever the
 // history holds an even number of moves.
-SOCKET PlayerToMove(const RelayState *state) {
+Socket PlayerToMove(const RelayState *state) {
   return state->moveCount % 2 == 0 ? state->hostSocket : state->guestSocket;
 }
 
-bool IsPlayerToMove(const RelayState *state, SOCKET connection) {
+bool IsPlayerToMove(const RelayState *state, Socket connection) {
   return connection != NO_CONNECTION && connection == PlayerToMove(state);
 }
 
@@ -64,13 +64,13 @@ void ClearRelayMoves(RelayState *state) {
   std::memset(state->board, 0, sizeof state->board);
 }
 
-void ReleaseRelaySlot(RelayState *state, SOCKET connection) {
+void ReleaseRelaySlot(RelayState *state, Socket connection) {
   if (connection == NO_CONNECTION) return;
   if (state->guestSocket == connection) state->guestSocket = NO_CONNECTION;
   if (state->hostSocket == connection) state->hostSocket = NO_CONNECTION;
 }
 
-AdmitDecision AdmitPacket(RelayState *state, NetPacket *packet, SOCKET connection, bool wasAdmitted) {
+AdmitDecision AdmitPacket(RelayState *state, NetPacket *packet, Socket connection, bool wasAdmitted) {
   switch (packet->type) {
     case PKT_HOST_HELLO:
       if (wasAdmitted) return Decide(ADMIT_DROP);

@@ -14,18 +14,19 @@
 #pragma once
 
 #include "net/packet.h"
+#include "net/socket.h"
 #include "platform.h"
 
 constexpr int RELAY_MOVE_CAPACITY = 300;
 // A history packet's data holds 250 (column, row) pairs.
 constexpr int HISTORY_PACKET_ENTRIES = PACKET_DATA_SIZE / 2;
-constexpr SOCKET NO_CONNECTION = 0;
+constexpr Socket NO_CONNECTION = 0;
 
 struct RelayState {
   BYTE moves[RELAY_MOVE_CAPACITY][2];  // (column, row) in playing order
   int moveCount;
-  SOCKET hostSocket;   // the host's admitted connection, NO_CONNECTION for none
-  SOCKET guestSocket;  // the guest's admitted connection, NO_CONNECTION for none
+  Socket hostSocket;   // the host's admitted connection, NO_CONNECTION for none
+  Socket guestSocket;  // the guest's admitted connection, NO_CONNECTION for none
   // Point y * 15 + x: 0 empty, 1 the host's stone, 2 the guest's. Always
   // the replay of moves.
   BYTE board[NET_BOARD_SIZE * NET_BOARD_SIZE];
@@ -53,13 +54,13 @@ void ResetRelay(RelayState *state);
 // Empties the history and starts the next game; the slots stay.
 void ClearRelayMoves(RelayState *state);
 // Frees whatever slot the ended connection held.
-void ReleaseRelaySlot(RelayState *state, SOCKET connection);
+void ReleaseRelaySlot(RelayState *state, Socket connection);
 
 // Applies the rules to one packet from a connection. wasAdmitted says
 // whether the connection has already said an admitted hello; a connection
 // keeps the role of its first one. A hello that is admitted becomes
 // PKT_TEXT in place.
-AdmitDecision AdmitPacket(RelayState *state, NetPacket *packet, SOCKET connection, bool wasAdmitted);
+AdmitDecision AdmitPacket(RelayState *state, NetPacket *packet, Socket connection, bool wasAdmitted);
 
 // The packet that brings a joining peer up to date: x = y = the number of
 // moves, data the moves in order, the rest zero.

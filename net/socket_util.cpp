@@ -1,4 +1,4 @@
-// Socket helpers shared by the relay and the client.
+// Socket helpers shared by the relay, the client and the LAN search.
 #include "net/socket_util.h"
 
 #include <cstdio>
@@ -6,55 +6,64 @@
 
 namespace {
 
-sockaddr_in LoopbackAddress(u_short portNetOrder) {
-  sockaddr_in address;
-  std::memset(&address, 0, sizeof address);
-  address.sin_family = AF_INET;
-  address.sin_port = portNetOrder;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  return address;
-}
+const uint8_t IPV4_MAPPED[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
+constexpr uint32_t LOOPBACK = 0x7f000001;
 
 }  // namespace
 
+NetAddress IPv4Address(uint32_t ip, int port) {
+  NetAddress a = IPv6Any(port);
+  std::memcpy(a.ip, IPV4_MAPPED, sizeof IPV4_MAPPED);
+  for (int i = 0; i < 4; i++) a.ip[12 + i] = static_cast<uint8_t>(ip >> (24 - 8 * i));
+  return a;
+}
+
+NetAddress IPv6Any(int port) {
+  NetAddress a;
+  std::memset(&a, 0, sizeof a);
+  a.port = static_cast<uint16_t>(port);
+  return a;
+}
+
+bool IsIPv4(const NetAddress &a) { return std::memcmp(a.ip, IPV4_MAPPED, sizeof IPV4_MAPPED) == 0; }
+
+uint32_t IPv4Of(const NetAddress &a) {
+  if (!IsIPv4(a)) return 0;
+  return static_cast<uint32_t>(a.ip[12]) << 24 | static_cast<uint32_t>(a.ip[13]) << 16 |
+         static_cast<uint32_t>(a.ip[14]) << 8 | a.ip[15];
+}
+
 void CloseWakePair(WakePair *pair) {
-  if (pair->readEnd != INVALID_SOCKET) closesocket(pair->readEnd);
-  if (pair->writeEnd != INVALID_SOCKET) closesocket(pair->writeEnd);
-  pair->readEnd = pair->writeEnd = INVALID_SOCKET;
+  if (pair->readEnd != NO_SOCKET) SocketClose(pair->readEnd);
+  if (pair->writeEnd != NO_SOCKET) SocketClose(pair->writeEnd);
+  pair->readEnd = pair->writeEnd = NO_SOCKET;
 }
 
 bool MakeWakePair(WakePair *pair) {
-  SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-  if (listener == INVALID_SOCKET) return false;
-  sockaddr_in address = LoopbackAddress(0);
-  int length = sizeof address;
-  bool ok = bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 &&
-            listen(listener, 1) == 0 &&
-            getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length) == 0;
+  Socket listener = SocketOpen(SOCKET_TCP4);
+  if (listener == NO_SOCKET) return false;
+  NetAddress address = IPv4Address(LOOPBACK, 0), ours;
+  bool ok =
+      SocketBind(listener, address) && SocketListen(listener, 1) && SocketLocalAddress(listener, &address);
   if (ok) {
-    pair->writeEnd = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    ok = pair->writeEnd != INVALID_SOCKET &&
-         connect(pair->writeEnd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+    pair->writeEnd = SocketOpen(SOCKET_TCP4);
+    ok = pair->writeEnd != NO_SOCKET && SocketConnect(pair->writeEnd, address) &&
+         SocketLocalAddress(pair->writeEnd, &ours);
   }
-  sockaddr_in ours;
-  int oursLength = sizeof ours;
-  if (ok) ok = getsockname(pair->writeEnd, reinterpret_cast<sockaddr *>(&ours), &oursLength) == 0;
   // Anyone on this machine could connect to the listener first; take only
   // our own connection.
-  for (int tries = 0; ok && tries < 8 && pair->readEnd == INVALID_SOCKET; tries++) {
-    sockaddr_in peer;
-    int peerLength = sizeof peer;
-    SOCKET accepted = accept(listener, reinterpret_cast<sockaddr *>(&peer), &peerLength);
-    if (accepted == INVALID_SOCKET) {
+  for (int tries = 0; ok && tries < 8 && pair->readEnd == NO_SOCKET; tries++) {
+    NetAddress peer;
+    Socket accepted = SocketAccept(listener, &peer);
+    if (accepted == NO_SOCKET)
       ok = false;
-    } else if (peer.sin_port == ours.sin_port && peer.sin_addr.s_addr == ours.sin_addr.s_addr) {
+    else if (SameEndpoint(peer, ours))
       pair->readEnd = accepted;
-    } else {
-      closesocket(accepted);
-    }
+    else
+      SocketClose(accepted);
   }
-  closesocket(listener);
-  if (!ok || pair->readEnd == INVALID_SOCKET) {
+  SocketClose(listener);
+  if (!ok || pair->readEnd == NO_SOCKET) {
     CloseWakePair(pair);
     return false;
   }
@@ -62,57 +71,31 @@ bool MakeWakePair(WakePair *pair) {
 }
 
 void Wake(const WakePair *pair) {
-  if (pair->writeEnd != INVALID_SOCKET) send(pair->writeEnd, "w", 1, 0);
+  if (pair->writeEnd != NO_SOCKET) SocketSend(pair->writeEnd, "w", 1);
 }
 
-int WaitReadable(SOCKET s, const WakePair *wake, bool *socketReady, long limitMs) {
-  fd_set readable;
-  FD_ZERO(&readable);
-  FD_SET(s, &readable);
-  if (wake->readEnd != INVALID_SOCKET) FD_SET(wake->readEnd, &readable);
-  timeval limit{limitMs / 1000, (limitMs % 1000) * 1000};
-  int rc = select(0, &readable, nullptr, nullptr, limitMs < 0 ? nullptr : &limit);
-  *socketReady = rc > 0 && FD_ISSET(s, &readable);
+int WaitReadable(Socket s, const WakePair *wake, bool *socketReady, long limitMs) {
+  SocketWait items[2] = {{s, true, false, false}, {wake->readEnd, true, false, false}};
+  int rc = SocketPoll(items, wake->readEnd != NO_SOCKET ? 2 : 1, limitMs);
+  *socketReady = rc > 0 && items[0].ready;
   return rc;
 }
 
-void NoDelay(SOCKET s) {
-  BOOL on = TRUE;
-  setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char *>(&on), sizeof on);
-}
-
-bool SendAll(SOCKET s, const char *bytes, int length) {
+bool SendAll(Socket s, const char *bytes, int length) {
   while (length > 0) {
-    int sent = send(s, bytes, length, 0);
-    if (sent == SOCKET_ERROR || sent == 0) return false;
+    int sent = SocketSend(s, bytes, length);
+    if (sent <= 0) return false;
     bytes += sent;
     length -= sent;
   }
   return true;
 }
 
-void FormatAddress(char *out, size_t size, const sockaddr_storage &address) {
+void FormatAddress(char *out, size_t size, const NetAddress &address) {
   if (size == 0) return;
-  out[0] = '\0';
-  if (address.ss_family == AF_INET) {
-    sockaddr_in in;
-    std::memcpy(&in, &address, sizeof in);
-    const auto *bytes = reinterpret_cast<const BYTE *>(&in.sin_addr.s_addr);
-    std::snprintf(out, size, "%u.%u.%u.%u:%u", bytes[0], bytes[1], bytes[2], bytes[3],
-                  static_cast<unsigned>(ntohs(in.sin_port)));
-    return;
-  }
-  if (address.ss_family != AF_INET6) {
-    std::snprintf(out, size, "?");
-    return;
-  }
-  sockaddr_in6 in6;
-  std::memcpy(&in6, &address, sizeof in6);
-  const BYTE *b = in6.sin6_addr.s6_addr;
-  unsigned port = ntohs(in6.sin6_port);
-  static const BYTE MAPPED[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
-  if (std::memcmp(b, MAPPED, sizeof MAPPED) == 0) {
-    std::snprintf(out, size, "%u.%u.%u.%u:%u", b[12], b[13], b[14], b[15], port);
+  const uint8_t *b = address.ip;
+  if (IsIPv4(address)) {
+    std::snprintf(out, size, "%u.%u.%u.%u:%u", b[12], b[13], b[14], b[15], address.port);
     return;
   }
   unsigned groups[8];
@@ -145,56 +128,9 @@ void FormatAddress(char *out, size_t size, const sockaddr_storage &address) {
     used += static_cast<size_t>(
         std::snprintf(text + used, sizeof text - used, "%s%x", i == 0 || afterGap ? "" : ":", groups[i]));
   }
-  std::snprintf(out, size, "[%s]:%u", text, port);
+  std::snprintf(out, size, "[%s]:%u", text, address.port);
 }
 
-namespace {
-
-// The IPv6 form of either family, IPv4 as ::ffff:a.b.c.d.
-bool CanonicalEndpoint(const sockaddr_storage &address, BYTE (&bytes)[16], int *port) {
-  std::memset(bytes, 0, sizeof bytes);
-  if (address.ss_family == AF_INET) {
-    sockaddr_in in;
-    std::memcpy(&in, &address, sizeof in);
-    bytes[10] = bytes[11] = 0xff;
-    std::memcpy(bytes + 12, &in.sin_addr.s_addr, 4);
-    *port = ntohs(in.sin_port);
-    return true;
-  }
-  if (address.ss_family == AF_INET6) {
-    sockaddr_in6 in6;
-    std::memcpy(&in6, &address, sizeof in6);
-    std::memcpy(bytes, in6.sin6_addr.s6_addr, 16);
-    *port = ntohs(in6.sin6_port);
-    return true;
-  }
-  return false;
-}
-
-}  // namespace
-
-void AddressBytes(const sockaddr_storage &address, BYTE (&bytes)[16]) {
-  int port = 0;
-  if (!CanonicalEndpoint(address, bytes, &port)) std::memset(bytes, 0, sizeof bytes);
-}
-
-bool SameEndpoint(const sockaddr_storage &a, const sockaddr_storage &b) {
-  BYTE first[16], second[16];
-  int firstPort = 0, secondPort = 0;
-  return CanonicalEndpoint(a, first, &firstPort) && CanonicalEndpoint(b, second, &secondPort) &&
-         firstPort == secondPort && std::memcmp(first, second, sizeof first) == 0;
-}
-
-int AddressPort(const sockaddr_storage &address) {
-  if (address.ss_family == AF_INET) {
-    sockaddr_in in;
-    std::memcpy(&in, &address, sizeof in);
-    return ntohs(in.sin_port);
-  }
-  if (address.ss_family == AF_INET6) {
-    sockaddr_in6 in6;
-    std::memcpy(&in6, &address, sizeof in6);
-    return ntohs(in6.sin6_port);
-  }
-  return 0;
+bool SameEndpoint(const NetAddress &a, const NetAddress &b) {
+  return a.port == b.port && std::memcmp(a.ip, b.ip, sizeof a.ip) == 0;
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "net/socket.h"
 #include "platform.h"
 
 namespace {
@@ -21,40 +22,27 @@ constexpr int kWaitMs = 10000;
 class Discovery : public ::testing::Test {
  protected:
   void SetUp() override {
-    WSADATA data;
-    ASSERT_EQ(0, WSAStartup(MAKEWORD(1, 1), &data));
-    raw_ = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
-    ASSERT_NE(INVALID_SOCKET, raw_);
-    sockaddr_in here = To(0);
-    ASSERT_EQ(0, bind(raw_, reinterpret_cast<sockaddr *>(&here), sizeof here));
+    ASSERT_EQ(0, SocketsStart());
+    raw_ = SocketOpen(SOCKET_UDP4);
+    ASSERT_NE(NO_SOCKET, raw_);
+    ASSERT_TRUE(SocketBind(raw_, To(0)));
   }
   void TearDown() override {
-    closesocket(raw_);
-    WSACleanup();
+    SocketClose(raw_);
+    SocketsStop();
   }
-  static sockaddr_in To(int port) {
-    sockaddr_in a;
-    std::memset(&a, 0, sizeof a);
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(static_cast<u_short>(port));
-    return a;
-  }
+  static NetAddress To(int port) { return IPv4Address(DISCOVERY_LOOPBACK, port); }
   // A datagram from the test's own socket, as a stranger would send it.
-  void SendRaw(int port, const std::string &bytes) {
-    sockaddr_in to = To(port);
-    ASSERT_EQ(static_cast<int>(bytes.size()), sendto(raw_, bytes.data(), static_cast<int>(bytes.size()), 0,
-                                                     reinterpret_cast<sockaddr *>(&to), sizeof to));
+  void SendRaw(int port, const std::string &bytes) { SendFrom(raw_, port, bytes); }
+  static bool Readable(Socket s, long waitMs) {
+    SocketWait wait{s, true, false, false};
+    return SocketPoll(&wait, 1, waitMs) == 1;
   }
   // The next datagram to the test's socket, or "" after the wait.
   std::string ReceiveRaw(long waitMs = kWaitMs) {
-    fd_set readable;
-    FD_ZERO(&readable);
-    FD_SET(raw_, &readable);
-    timeval limit{waitMs / 1000, (waitMs % 1000) * 1000};
-    if (select(0, &readable, nullptr, nullptr, &limit) != 1) return "";
+    if (!Readable(raw_, waitMs)) return "";
     char bytes[600];
-    int n = recvfrom(raw_, bytes, sizeof bytes, 0, nullptr, nullptr);
+    int n = SocketReceiveFrom(raw_, bytes, sizeof bytes, nullptr);
     return n > 0 ? std::string(bytes, static_cast<size_t>(n)) : "";
   }
   static std::string Query(int form = DISCOVERY_FORM_PLAIN) {
@@ -69,13 +57,11 @@ class Discovery : public ::testing::Test {
   }
   // A socket on 127.0.0.lastByte: another machine, as far as the
   // search can tell.
-  static SOCKET OtherMachine(int lastByte) {
-    SOCKET s = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
-    sockaddr_in here = To(0);
-    here.sin_addr.s_addr = htonl(0x7F000000u | static_cast<u_long>(lastByte));
-    if (s != INVALID_SOCKET && bind(s, reinterpret_cast<sockaddr *>(&here), sizeof here) != 0) {
-      closesocket(s);
-      s = INVALID_SOCKET;
+  static Socket OtherMachine(int lastByte) {
+    Socket s = SocketOpen(SOCKET_UDP4);
+    if (s != NO_SOCKET && !SocketBind(s, IPv4Address(0x7F000000u | static_cast<uint32_t>(lastByte), 0))) {
+      SocketClose(s);
+      s = NO_SOCKET;
     }
     return s;
   }
@@ -83,27 +69,19 @@ class Discovery : public ::testing::Test {
   // keeps loopback senders apart; Wine reports every one as 127.0.0.1, so
   // there the other machines these tests need cannot be made.
   bool LoopbackSendersAreDistinct() {
-    SOCKET other = OtherMachine(5);
-    if (other == INVALID_SOCKET) return false;
+    Socket other = OtherMachine(5);
+    if (other == NO_SOCKET) return false;
     SendFrom(other, RawPort(), "probe");
-    closesocket(other);
-    fd_set readable;
-    FD_ZERO(&readable);
-    FD_SET(raw_, &readable);
-    timeval limit{kWaitMs / 1000, 0};
-    if (select(0, &readable, nullptr, nullptr, &limit) != 1) return false;
+    SocketClose(other);
+    if (!Readable(raw_, kWaitMs)) return false;
     char bytes[16];
-    sockaddr_in from;
-    std::memset(&from, 0, sizeof from);
-    int length = sizeof from;
-    if (recvfrom(raw_, bytes, sizeof bytes, 0, reinterpret_cast<sockaddr *>(&from), &length) < 0)
-      return false;
-    return from.sin_addr.s_addr == htonl(0x7F000005u);
+    NetAddress from;
+    if (SocketReceiveFrom(raw_, bytes, sizeof bytes, &from) < 0) return false;
+    return IPv4Of(from) == 0x7F000005u;
   }
-  static void SendFrom(SOCKET from, int port, const std::string &bytes) {
-    sockaddr_in to = To(port);
-    ASSERT_EQ(static_cast<int>(bytes.size()), sendto(from, bytes.data(), static_cast<int>(bytes.size()), 0,
-                                                     reinterpret_cast<sockaddr *>(&to), sizeof to));
+  static void SendFrom(Socket from, int port, const std::string &bytes) {
+    ASSERT_EQ(static_cast<int>(bytes.size()),
+              SocketSendTo(from, bytes.data(), static_cast<int>(bytes.size()), To(port)));
   }
   // Polls the search until it has found `count` hosts.
   static bool WaitFound(HostSearch &search, int count) {
@@ -115,12 +93,11 @@ class Discovery : public ::testing::Test {
     return search.Count() >= count;
   }
   int RawPort() {
-    sockaddr_in a;
-    int length = sizeof a;
-    getsockname(raw_, reinterpret_cast<sockaddr *>(&a), &length);
-    return ntohs(a.sin_port);
+    NetAddress a{};
+    SocketLocalAddress(raw_, &a);
+    return a.port;
   }
-  SOCKET raw_ = INVALID_SOCKET;
+  Socket raw_ = NO_SOCKET;
 };
 
 TEST_F(Discovery, AnswersRoundTripAndAnythingElseIsRefused) {
@@ -259,7 +236,7 @@ TEST_F(Discovery, SearchNamesEachHostOnceAndIgnoresHostileAnswers) {
   DiscoveryResponder one;
   ASSERT_TRUE(one.Start(0, 7001, "study-pc"));
   HostSearch search;
-  ASSERT_TRUE(search.Start(one.Port(), htonl(INADDR_LOOPBACK)));
+  ASSERT_TRUE(search.Start(one.Port(), DISCOVERY_LOOPBACK));
   ASSERT_TRUE(WaitFound(search, 1));
   EXPECT_STREQ(search.Found(0), "127.0.0.1:7001");
   EXPECT_STREQ(search.FoundName(0), "study-pc");
@@ -271,8 +248,8 @@ TEST_F(Discovery, SearchNamesEachHostOnceAndIgnoresHostileAnswers) {
   // Hostile answers straight to the search's socket from another machine
   // first, then a good one, which alone counts.
   if (LoopbackSendersAreDistinct()) {
-    SOCKET other = OtherMachine(2);
-    ASSERT_NE(other, INVALID_SOCKET);
+    Socket other = OtherMachine(2);
+    ASSERT_NE(other, NO_SOCKET);
     int searchPort = search.LocalPort();
     ASSERT_GT(searchPort, 0);
     std::string good = Answer(8899, "");
@@ -285,7 +262,7 @@ TEST_F(Discovery, SearchNamesEachHostOnceAndIgnoresHostileAnswers) {
     EXPECT_STREQ(search.Found(1), "127.0.0.2:9555/room-1");
     EXPECT_STREQ(search.FoundName(1), "") << "a host from before the name gives none";
     EXPECT_EQ(search.Count(), 2);
-    closesocket(other);
+    SocketClose(other);
   } else {
     std::printf("loopback senders all look alike here: the other machine's answers are not tried\n");
   }
@@ -293,7 +270,7 @@ TEST_F(Discovery, SearchNamesEachHostOnceAndIgnoresHostileAnswers) {
   // A game on the very port asked for is named by its address alone, as a
   // player would type it. (The test's socket plays the host here.)
   HostSearch plain;
-  ASSERT_TRUE(plain.Start(RawPort(), htonl(INADDR_LOOPBACK)));
+  ASSERT_TRUE(plain.Start(RawPort(), DISCOVERY_LOOPBACK));
   EXPECT_EQ(ReceiveRaw(), Query(DISCOVERY_FORM_NAMED));
   EXPECT_EQ(ReceiveRaw(), Query()) << "hosts from before the name are asked as they understand";
   SendRaw(plain.LocalPort(), Answer(RawPort(), ""));
@@ -306,16 +283,16 @@ TEST_F(Discovery, SearchNamesEachHostOnceAndIgnoresHostileAnswers) {
 TEST_F(Discovery, OneMachineAnsweringFromManyPortsIsOneHost) {
   if (!LoopbackSendersAreDistinct()) GTEST_SKIP() << "loopback senders all look alike here";
   HostSearch search;
-  ASSERT_TRUE(search.Start(RawPort(), htonl(INADDR_LOOPBACK)));
+  ASSERT_TRUE(search.Start(RawPort(), DISCOVERY_LOOPBACK));
   int searchPort = search.LocalPort();
-  SOCKET liars[HostSearch::MAX_FOUND];
+  Socket liars[HostSearch::MAX_FOUND];
   for (int i = 0; i < HostSearch::MAX_FOUND; i++) {
     liars[i] = OtherMachine(3);
-    ASSERT_NE(liars[i], INVALID_SOCKET);
+    ASSERT_NE(liars[i], NO_SOCKET);
     SendFrom(liars[i], searchPort, Answer(9001 + i, ("made-up-" + std::to_string(i)).c_str(), "evil"));
   }
-  SOCKET real = OtherMachine(4);
-  ASSERT_NE(real, INVALID_SOCKET);
+  Socket real = OtherMachine(4);
+  ASSERT_NE(real, NO_SOCKET);
   SendFrom(real, searchPort, Answer(RawPort(), "", "study-pc"));
   ASSERT_TRUE(WaitFound(search, 2));
   search.Poll();
@@ -323,8 +300,8 @@ TEST_F(Discovery, OneMachineAnsweringFromManyPortsIsOneHost) {
   EXPECT_STREQ(search.Found(0), "127.0.0.3:9001/made-up-0");
   EXPECT_STREQ(search.Found(1), "127.0.0.4");
   EXPECT_STREQ(search.FoundName(1), "study-pc");
-  for (SOCKET s : liars) closesocket(s);
-  closesocket(real);
+  for (Socket s : liars) SocketClose(s);
+  SocketClose(real);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Test peers over loopback: raw connections that speak whole packets
-// through the socket layer, and inboxes for clients' handlers.
+// through the network's own sockets (net/socket.h), and inboxes for
+// clients' handlers.
 // Every wait has a generous limit; nothing depends on timing luck.
 #pragma once
 
@@ -14,65 +15,66 @@
 #include "net/relay.h"
 #include "net/relay_probe.h"
 #include "net/packet.h"
+#include "net/socket.h"
 #include "platform.h"
 
 constexpr int WAIT_MS = 10000;
 
 class RawPeer {
  public:
-  RawPeer() {
-    WSADATA data;
-    WSAStartup(MAKEWORD(1, 1), &data);
-  }
+  RawPeer() { SocketsStart(); }
   ~RawPeer() {
     Close();
-    WSACleanup();
+    SocketsStop();
   }
   // From 127.0.0.1, or from another loopback address (from, in host byte
   // order; 0x7f000002 is another machine as the relay sees it); false if
   // the system has no such address.
-  bool Connect(int port, unsigned long from = 0) {
-    s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    if (from) {
-      sockaddr_in source;
-      std::memset(&source, 0, sizeof source);
-      source.sin_family = AF_INET;
-      source.sin_addr.s_addr = htonl(from);
-      if (bind(s, reinterpret_cast<sockaddr *>(&source), sizeof source) != 0) return false;
-    }
-    sockaddr_in address;
-    std::memset(&address, 0, sizeof address);
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<u_short>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return connect(s, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+  bool Connect(int port, uint32_t from = 0) {
+    s = SocketOpen(SOCKET_TCP4);
+    if (from && !SocketBind(s, IPv4Address(from, 0))) return false;
+    return SocketConnect(s, IPv4Address(LOOPBACK, port));
   }
   // Over IPv6, to ::1.
   bool Connect6(int port) {
-    s = socket(AF_INET6, SOCK_STREAM, IPPROTO_TCP);
-    return s != INVALID_SOCKET &&
-           connect(s, reinterpret_cast<sockaddr *>(&address6(port)), sizeof(sockaddr_in6)) == 0;
+    s = SocketOpen(SOCKET_TCP6);
+    return s != NO_SOCKET && SocketConnect(s, IPv6Loopback(port));
   }
   // Whether this machine has ::1 at all (a namespace or host may not).
   static bool HasIPv6Loopback() {
     RawPeer probe;
-    probe.s = socket(AF_INET6, SOCK_STREAM, IPPROTO_TCP);
-    return probe.s != INVALID_SOCKET &&
-           bind(probe.s, reinterpret_cast<sockaddr *>(&probe.address6(0)), sizeof(sockaddr_in6)) == 0;
+    probe.s = SocketOpen(SOCKET_TCP6);
+    return probe.s != NO_SOCKET && SocketBind(probe.s, IPv6Loopback(0));
+  }
+  // The test's own listener on a loopback port that the system chooses, so
+  // that no other test can take the port in between; NO_SOCKET if none.
+  static Socket Listen(int *port, int backlog = 16) {
+    Socket listener = SocketOpen(SOCKET_TCP4);
+    NetAddress at;
+    if (listener == NO_SOCKET || !SocketBind(listener, IPv4Address(LOOPBACK, 0)) ||
+        !SocketListen(listener, backlog) || !SocketLocalAddress(listener, &at)) {
+      if (listener != NO_SOCKET) SocketClose(listener);
+      return NO_SOCKET;
+    }
+    *port = at.port;
+    return listener;
+  }
+  // Whether anything can be read on the socket (or it has ended) within
+  // the limit.
+  static bool Readable(Socket socket, long limitMs) {
+    SocketWait wait{socket, true, false, false};
+    return SocketPoll(&wait, 1, limitMs) > 0;
   }
   void Close() {
-    if (s != INVALID_SOCKET) closesocket(s);
-    s = INVALID_SOCKET;
+    if (s != NO_SOCKET) SocketClose(s);
+    s = NO_SOCKET;
   }
   // Ends the link with a reset instead of an orderly close.
   void Reset() {
-    linger now{1, 0};
-    setsockopt(s, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char *>(&now), sizeof now);
+    SocketSet(s, SOCKOPT_RESET_ON_CLOSE, true);
     Close();
   }
-  bool SendBytes(const BYTE *bytes, int length) {
-    return send(s, reinterpret_cast<const char *>(bytes), length, 0) == length;
-  }
+  bool SendBytes(const BYTE *bytes, int length) { return SocketSend(s, bytes, length) == length; }
   bool Send(int type, const char *text = "", int x = 0, int y = 0) {
     NetPacket packet;
     MakeTextPacket(&packet, type, text);
@@ -106,30 +108,23 @@ class RawPeer {
     return false;
   }
 
-  SOCKET s = INVALID_SOCKET;
+  static constexpr uint32_t LOOPBACK = 0x7f000001;
+  Socket s = NO_SOCKET;
   bool ended = false;
 
  private:
-  sockaddr_in6 &address6(int port) {
-    std::memset(&v6, 0, sizeof v6);
-    v6.sin6_family = AF_INET6;
-    v6.sin6_port = htons(static_cast<u_short>(port));
-    v6.sin6_addr.s6_addr[15] = 1;
-    return v6;
+  static NetAddress IPv6Loopback(int port) {
+    NetAddress a = IPv6Any(port);
+    a.ip[15] = 1;
+    return a;
   }
-  sockaddr_in6 v6;
   bool ReadSome(std::chrono::steady_clock::time_point deadline) {
-    if (ended || s == INVALID_SOCKET) return false;
+    if (ended || s == NO_SOCKET) return false;
     auto left =
-        std::chrono::duration_cast<std::chrono::microseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() < 0) return false;
-    fd_set readable;
-    FD_ZERO(&readable);
-    FD_SET(s, &readable);
-    timeval limit{static_cast<long>(left.count() / 1000000), static_cast<long>(left.count() % 1000000)};
-    if (select(0, &readable, nullptr, nullptr, &limit) <= 0) return false;
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() < 0 || !Readable(s, static_cast<long>(left.count()))) return false;
     BYTE buffer[1500];
-    int n = recv(s, reinterpret_cast<char *>(buffer), sizeof buffer, 0);
+    int n = SocketReceive(s, buffer, sizeof buffer);
     if (n <= 0) {
       ended = true;
       return false;

@@ -863,21 +863,14 @@ TEST_F(RelayTest, ClosingLeavesNoConnectionOpen) {
 // hostile relay sends reaches the game only in a form it can apply safely.
 TEST(ClientLink, AHostileRelayCannotHandTheGameBadPackets) {
   for (Inbox &inbox : inboxes) inbox.Clear();
-  WSADATA data;
-  WSAStartup(MAKEWORD(1, 1), &data);
-  SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-  sockaddr_in address;
-  std::memset(&address, 0, sizeof address);
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  int length = sizeof address;
-  ASSERT_EQ(0, bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address));
-  ASSERT_EQ(0, listen(listener, 1));
-  ASSERT_EQ(0, getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length));
+  SocketsStart();
+  int port = 0;
+  Socket listener = RawPeer::Listen(&port, 1);
+  ASSERT_NE(NO_SOCKET, listener);
   Client client(ToInbox<2>);
-  ASSERT_TRUE(client.Connect("127.0.0.1", ntohs(address.sin_port)));
-  SOCKET relaySide = accept(listener, nullptr, nullptr);
-  ASSERT_NE(INVALID_SOCKET, relaySide);
+  ASSERT_TRUE(client.Connect("127.0.0.1", port));
+  Socket relaySide = SocketAccept(listener, nullptr);
+  ASSERT_NE(NO_SOCKET, relaySide);
 
   struct Case {
     const char *what;
@@ -905,11 +898,11 @@ TEST(ClientLink, AHostileRelayCannotHandTheGameBadPackets) {
     std::copy(c.entries.begin(), c.entries.end(), packet.data);
     BYTE wire[NET_PACKET_SIZE];
     EncodePacket(&packet, wire);
-    ASSERT_EQ(NET_PACKET_SIZE, send(relaySide, reinterpret_cast<const char *>(wire), NET_PACKET_SIZE, 0));
+    ASSERT_EQ(NET_PACKET_SIZE, SocketSend(relaySide, wire, NET_PACKET_SIZE));
     NetPacket marker;
     MakeTextPacket(&marker, PKT_TEXT, c.what);
     EncodePacket(&marker, wire);
-    ASSERT_EQ(NET_PACKET_SIZE, send(relaySide, reinterpret_cast<const char *>(wire), NET_PACKET_SIZE, 0));
+    ASSERT_EQ(NET_PACKET_SIZE, SocketSend(relaySide, wire, NET_PACKET_SIZE));
     expected += c.delivered ? 2 : 1;
     ASSERT_TRUE(inboxes[2].WaitCount(static_cast<size_t>(expected))) << c.what;
     ASSERT_EQ(static_cast<size_t>(expected), inboxes[2].Count()) << c.what;
@@ -923,11 +916,11 @@ TEST(ClientLink, AHostileRelayCannotHandTheGameBadPackets) {
       EXPECT_EQ(0, std::memcmp(got.data, packet.data, PACKET_DATA_SIZE)) << c.what;
     }
   }
-  closesocket(relaySide);
-  closesocket(listener);
+  SocketClose(relaySide);
+  SocketClose(listener);
   ASSERT_TRUE(inboxes[2].WaitCount(static_cast<size_t>(expected + 1)));
   EXPECT_EQ(PKT_LINK_LOST, inboxes[2].At(expected).type);
-  WSACleanup();
+  SocketsStop();
 }
 
 TEST(LinkFailures, ListenOnAPortInUse) {
@@ -970,7 +963,7 @@ TEST(LinkFailures, ConnectToANameThatDoesNotResolve) {
     std::string status = StatusOf(client);
     int code = 0;
     ASSERT_EQ(1, std::sscanf(status.c_str(), "%d is the error.", &code)) << status;
-    EXPECT_GE(code, WSAHOST_NOT_FOUND);
+    EXPECT_GE(code, SOCKERR_HOST_NOT_FOUND);
     char expected[1000];
     std::snprintf(expected, sizeof expected, "%d is the error. Make sure '%s' is listed in the hosts file.",
                   code, name.c_str());

@@ -131,7 +131,7 @@ TEST_F(RoomsTest, OneAddressCannotLockOthersOut) {
   }
   holder1.Close();
   ASSERT_TRUE(WaitUntil(
-      [&] { return RelayProbe(relay).PeerCount() == (other.ended || other.s == INVALID_SOCKET ? 3 : 4); }));
+      [&] { return RelayProbe(relay).PeerCount() == (other.ended || other.s == NO_SOCKET ? 3 : 4); }));
   ASSERT_TRUE(holder2.Connect(port));
   ASSERT_TRUE(holder2.Send(PKT_JOIN_ROOM, "two"));
   ASSERT_TRUE(holder2.Send(PKT_WATCHER_HELLO, "watcher of two"));

@@ -10,16 +10,16 @@
 
 namespace {
 
-constexpr SOCKET HOST = 11, GUEST = 12, WATCHER = 13, STRANGER = 14, GUEST2 = 15, HOST2 = 16;
+constexpr Socket HOST = 11, GUEST = 12, WATCHER = 13, STRANGER = 14, GUEST2 = 15, HOST2 = 16;
 
 struct Step {
   const char *what;
-  SOCKET from;
+  Socket from;
   int type, x, y;
   AdmitAction action;
   bool history;
   int movesAfter;
-  SOCKET hostAfter, guestAfter;
+  Socket hostAfter, guestAfter;
 };
 
 class RelayRulesTest : public ::testing::Test {
@@ -55,7 +55,7 @@ class RelayRulesTest : public ::testing::Test {
 };
 
 TEST_F(RelayRulesTest, AdmissionTable) {
-  const SOCKET N = NO_CONNECTION;
+  const Socket N = NO_CONNECTION;
   const Step steps[] = {
       {"move before anyone said hello", HOST, PKT_MOVE, 7, 7, ADMIT_DROP, false, 0, N, N},
       {"text from a connection without hello", STRANGER, PKT_TEXT, 0, 0, ADMIT_FORWARD, false, 0, N, N},
@@ -114,7 +114,7 @@ AdmitAction PlayInTurn(RelayState *state, const std::vector<std::pair<int, int>>
   return last;
 }
 
-AdmitAction Send(RelayState *state, SOCKET from, int type, int x = 0, int y = 0) {
+AdmitAction Send(RelayState *state, Socket from, int type, int x = 0, int y = 0) {
   NetPacket packet;
   MakeTextPacket(&packet, type, "");
   packet.x = x;
@@ -186,7 +186,7 @@ TEST_F(RelayRulesTest, AnEndedGameTakesNothingUntilTheHostStartsTheNext) {
   ASSERT_TRUE(state.ended);
   const struct {
     const char *what;
-    SOCKET from;
+    Socket from;
     int type, x, y;
   } refused[] = {
       {"the loser's move at once", GUEST, PKT_MOVE, 7, 7},
@@ -298,7 +298,7 @@ TEST_F(RelayRulesTest, AnEndedConnectionFreesItsSlot) {
 TEST_F(RelayRulesTest, JoinersBeforeTheHostAreToldItIsNotThereYet) {
   const struct {
     const char *what;
-    SOCKET from;
+    Socket from;
     int type;
     AdmitAction action;
     bool told;
@@ -325,7 +325,7 @@ TEST_F(RelayRulesTest, JoinersBeforeTheHostAreToldItIsNotThereYet) {
 // A take-back request goes out only from the player who made the last move,
 // and changes nothing: the opponent agrees with a take-back of its own.
 TEST_F(RelayRulesTest, OnlyTheLastMoverMayAskToTakeItBack) {
-  const SOCKET N = NO_CONNECTION;
+  const Socket N = NO_CONNECTION;
   const Step steps[] = {
       {"host hello", HOST, PKT_HOST_HELLO, 0, 0, ADMIT_FORWARD, false, 0, HOST, N},
       {"guest hello", GUEST, PKT_GUEST_HELLO, 0, 0, ADMIT_FORWARD, true, 0, HOST, GUEST},

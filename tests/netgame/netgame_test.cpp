@@ -154,30 +154,10 @@ class Peer {
   std::vector<std::string> panel_;
 };
 
-// The test's own sockets go through the same Winsock layer as the game's.
-sockaddr_in Loopback(int port) {
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = htons(static_cast<u_short>(port));
-  return a;
-}
-
-// A listening socket of the test's own on a port the system chose, so no
-// other test can take the port in between.
-SOCKET ListenAnywhere(int *port) {
-  SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-  sockaddr_in a = Loopback(0);
-  if (bind(s, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 || listen(s, 16) != 0) return INVALID_SOCKET;
-  int len = sizeof a;
-  getsockname(s, reinterpret_cast<sockaddr *>(&a), &len);
-  *port = ntohs(a.sin_port);
-  return s;
-}
-
+// The test's own sockets go through the same interface as the game's.
 std::string HostName() {
   char name[256] = {};
-  gethostname(name, sizeof name - 1);
+  SocketHostName(name, sizeof name);
   return name;
 }
 
@@ -196,10 +176,9 @@ class NetGameTest : public testing::Test {
 #ifdef SIGPIPE  // Windows has no SIGPIPE: a write to a closed pipe just fails
     signal(SIGPIPE, SIG_IGN);
 #endif
-    WSADATA data;
-    ASSERT_EQ(WSAStartup(MAKEWORD(1, 1), &data), 0);
+    ASSERT_EQ(SocketsStart(), 0);
   }
-  void TearDown() override { WSACleanup(); }
+  void TearDown() override { SocketsStop(); }
   // Starts a host on a port the system chooses, waits until it is
   // connected, and learns the port for the others.
   void StartHost(Peer &host) {
@@ -408,20 +387,20 @@ TEST_F(NetGameTest, HostLeavesAndEveryoneCanStartAgain) {
 // A relay that is not ours: whatever it sends, a guest's board changes only
 // by moves that fit it.
 TEST_F(NetGameTest, HostileRelayChangesNoBoard) {
-  SOCKET listener = ListenAnywhere(&port);
-  ASSERT_NE(listener, INVALID_SOCKET);
+  Socket listener = RawPeer::Listen(&port);
+  ASSERT_NE(listener, NO_SOCKET);
 
   Peer guest("guest", port);
   ASSERT_TRUE(guest.Ready());
   guest.Send("start");
-  SOCKET conn = accept(listener, nullptr, nullptr);
-  ASSERT_NE(conn, INVALID_SOCKET);
+  Socket conn = SocketAccept(listener, nullptr);
+  ASSERT_NE(conn, NO_SOCKET);
   ASSERT_TRUE(guest.WaitState([](const State &s) { return s.connected == 1; }));
 
   auto sendPacket = [&](NetPacket p) {
     BYTE wire[NET_PACKET_SIZE];
     EncodePacket(&p, wire);
-    ASSERT_EQ(::send(conn, reinterpret_cast<const char *>(wire), sizeof wire, 0), NET_PACKET_SIZE);
+    ASSERT_EQ(SocketSend(conn, wire, sizeof wire), NET_PACKET_SIZE);
   };
   auto packet = [](int type, int x, int y) {
     NetPacket p{};
@@ -461,17 +440,17 @@ TEST_F(NetGameTest, HostileRelayChangesNoBoard) {
   ASSERT_TRUE(guest.WaitState([](const State &st) { return st.historyLen > 1; }, &s));
   EXPECT_EQ(s.historyLen, 2);
   EXPECT_EQ(s.At(6, 6), 2);
-  closesocket(conn);
+  SocketClose(conn);
   EXPECT_TRUE(guest.WaitPanel("网络连接错误，网络连接关闭!!!"));
-  closesocket(listener);
+  SocketClose(listener);
 }
 
 // Accepts a peer's connection on the test's own listener and reads the
 // hello it sends first.
-bool AcceptPeer(SOCKET listener, RawPeer *raw, int helloType) {
-  raw->s = accept(listener, nullptr, nullptr);
+bool AcceptPeer(Socket listener, RawPeer *raw, int helloType) {
+  raw->s = SocketAccept(listener, nullptr);
   NetPacket hello;
-  return raw->s != INVALID_SOCKET && raw->Receive(&hello) && hello.type == helloType;
+  return raw->s != NO_SOCKET && raw->Receive(&hello) && hello.type == helloType;
 }
 
 void SendRaw(RawPeer &raw, int type, int x, int y) {
@@ -508,8 +487,8 @@ std::vector<NetPacket> SentUpTo(RawPeer &raw, const char *marker) {
 // the player to move may press or take back, a watcher never, and a press
 // holds further presses back until the relay's copy of it has come.
 TEST_F(NetGameTest, EachMachineKeepsItsOwnTurnAgainstARelayThatForwardsAll) {
-  SOCKET listener = ListenAnywhere(&port);
-  ASSERT_NE(listener, INVALID_SOCKET);
+  Socket listener = RawPeer::Listen(&port);
+  ASSERT_NE(listener, NO_SOCKET);
   Peer guest("guest", port), watcher("watcher", port);
   RawPeer toGuest, toWatcher;
   guest.Send("start");
@@ -572,14 +551,14 @@ TEST_F(NetGameTest, EachMachineKeepsItsOwnTurnAgainstARelayThatForwardsAll) {
   sent = SentUpTo(toGuest, "g5");
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].type, PKT_UNDO);
-  closesocket(listener);
+  SocketClose(listener);
 }
 
 // After Stop the reader still hands over one packet. A history that ends in
 // five then ends the game and begins the next, but must not join again.
 TEST_F(NetGameTest, APacketAfterStopCannotStartTheGameAgain) {
-  SOCKET listener = ListenAnywhere(&port);
-  ASSERT_NE(listener, INVALID_SOCKET);
+  Socket listener = RawPeer::Listen(&port);
+  ASSERT_NE(listener, NO_SOCKET);
   Peer guest("guest", port);
   RawPeer toGuest;
   guest.Send("start");
@@ -602,12 +581,8 @@ TEST_F(NetGameTest, APacketAfterStopCannotStartTheGameAgain) {
   EXPECT_EQ(s.connected, 0);
   EXPECT_EQ(s.historyLen, 0);
   // Nobody knocked again.
-  fd_set pending;
-  FD_ZERO(&pending);
-  FD_SET(listener, &pending);
-  timeval none{0, 0};
-  EXPECT_EQ(select(0, &pending, nullptr, nullptr, &none), 0);
-  closesocket(listener);
+  EXPECT_FALSE(RawPeer::Readable(listener, 0));
+  SocketClose(listener);
 }
 
 // Joining a host that does not answer (its backlog is full, so the system
@@ -618,13 +593,9 @@ TEST_F(NetGameTest, JoiningAHostThatDoesNotAnswerLeavesTheWindowLive) {
 #ifdef _WIN32
   GTEST_SKIP() << "Windows refuses a connect to a full backlog at once";
 #endif
-  SOCKET full = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-  sockaddr_in a = Loopback(0);
-  ASSERT_EQ(bind(full, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
-  ASSERT_EQ(listen(full, 0), 0);
-  int len = sizeof a;
-  ASSERT_EQ(getsockname(full, reinterpret_cast<sockaddr *>(&a), &len), 0);
-  int port = ntohs(a.sin_port);
+  int port = 0;
+  Socket full = RawPeer::Listen(&port, 0);
+  ASSERT_NE(full, NO_SOCKET);
   RawPeer filler;  // never accepted: the backlog holds it and nothing more
   ASSERT_TRUE(filler.Connect(port));
 
@@ -637,16 +608,12 @@ TEST_F(NetGameTest, JoiningAHostThatDoesNotAnswerLeavesTheWindowLive) {
   guest.Send("start");  // Stop
   EXPECT_TRUE(guest.WaitState([](const State &st) { return st.connected == 0; }));
   // Given up, not merely hidden: when the host makes room, nobody comes.
-  SOCKET first = accept(full, nullptr, nullptr);
-  ASSERT_NE(first, INVALID_SOCKET);
-  fd_set readable;
-  FD_ZERO(&readable);
-  FD_SET(full, &readable);
-  timeval wait{4, 0};
-  EXPECT_EQ(0, select(0, &readable, nullptr, nullptr, &wait)) << "the attempt went on after Stop";
+  Socket first = SocketAccept(full, nullptr);
+  ASSERT_NE(first, NO_SOCKET);
+  EXPECT_FALSE(RawPeer::Readable(full, 4000)) << "the attempt went on after Stop";
   EXPECT_EQ(0, guest.GetState().connected);
-  closesocket(first);
-  closesocket(full);
+  SocketClose(first);
+  SocketClose(full);
 }
 
 TEST_F(NetGameTest, FailuresToHostOrJoinAreExplainedInThePanel) {
@@ -659,12 +626,11 @@ TEST_F(NetGameTest, FailuresToHostOrJoinAreExplainedInThePanel) {
 
   // A name no resolver can hold, and a port that is bound but never listens.
   std::string nowhere(70, 'q');
-  SOCKET bound = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-  sockaddr_in a = Loopback(0);
-  ASSERT_EQ(bind(bound, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
-  int len = sizeof a;
-  ASSERT_EQ(getsockname(bound, reinterpret_cast<sockaddr *>(&a), &len), 0);
-  int deadPort = ntohs(a.sin_port);
+  Socket bound = SocketOpen(SOCKET_TCP4);
+  NetAddress at;
+  ASSERT_TRUE(SocketBind(bound, IPv4Address(RawPeer::LOOPBACK, 0)));
+  ASSERT_TRUE(SocketLocalAddress(bound, &at));
+  int deadPort = at.port;
   Peer lost("guest", deadPort), refused("watcher", deadPort);
   lost.Send("address " + nowhere);
   lost.Send("start");
@@ -672,7 +638,7 @@ TEST_F(NetGameTest, FailuresToHostOrJoinAreExplainedInThePanel) {
   EXPECT_TRUE(lost.WaitPanel("找不到主机 " + nowhere));
   EXPECT_TRUE(refused.WaitPanel("无法连接到 127.0.0.1 的端口 " + std::to_string(deadPort)));
   for (Peer *p : {&host, &lost, &refused}) EXPECT_EQ(p->GetState().connected, 0);
-  closesocket(bound);
+  SocketClose(bound);
 }
 
 // Texts sent as fast as the relay takes them, by a stranger and by a

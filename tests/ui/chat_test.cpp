@@ -7,6 +7,7 @@
 #include "net/client.h"
 #include "net/relay.h"
 #include "net/packet.h"
+#include "net/socket.h"
 #include "ui/game_state.h"
 #include "ui/panel.h"
 #include "window_fixture.h"
@@ -19,25 +20,18 @@ namespace {
 class RawWatcher {
  public:
   explicit RawWatcher(int port) {
-    WSADATA data;
-    WSAStartup(MAKEWORD(1, 1), &data);
-    fd = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in address;
-    std::memset(&address, 0, sizeof address);
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<u_short>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    connected = connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+    SocketsStart();
+    fd = SocketOpen(SOCKET_TCP4);
+    connected = SocketConnect(fd, IPv4Address(0x7f000001, port));
     NetPacket hello;
     MakeTextPacket(&hello, PKT_WATCHER_HELLO, "raw watcher ");
     BYTE wire[NET_PACKET_SIZE];
     EncodePacket(&hello, wire);
-    if (connected)
-      connected = send(fd, reinterpret_cast<const char *>(wire), sizeof wire, 0) == NET_PACKET_SIZE;
+    if (connected) connected = SocketSend(fd, wire, sizeof wire) == NET_PACKET_SIZE;
   }
   ~RawWatcher() {
-    closesocket(fd);
-    WSACleanup();
+    SocketClose(fd);
+    SocketsStop();
   }
 
   // The next text packet whose text contains `marker`, within the timeout.
@@ -46,14 +40,9 @@ class RawWatcher {
       BYTE wire[NET_PACKET_SIZE];
       int have = 0;
       while (have < NET_PACKET_SIZE) {
-        fd_set set;
-        FD_ZERO(&set);
-        FD_SET(fd, &set);
-        timeval tv;
-        tv.tv_sec = timeoutMs / 1000;
-        tv.tv_usec = (timeoutMs % 1000) * 1000;
-        if (select(0, &set, nullptr, nullptr, &tv) <= 0) return false;
-        int n = recv(fd, reinterpret_cast<char *>(wire) + have, NET_PACKET_SIZE - have, 0);
+        SocketWait wait{fd, true, false, false};
+        if (SocketPoll(&wait, 1, timeoutMs) <= 0) return false;
+        int n = SocketReceive(fd, wire + have, NET_PACKET_SIZE - have);
         if (n <= 0) return false;
         have += n;
       }
@@ -67,7 +56,7 @@ class RawWatcher {
   bool connected = false;
 
  private:
-  SOCKET fd = INVALID_SOCKET;
+  Socket fd = NO_SOCKET;
 };
 
 class Chat : public GameWindow {

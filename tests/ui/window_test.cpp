@@ -342,13 +342,12 @@ TEST_F(Window, HostAndGuestKeepTheirOwnAddresses) {
 // into an untouched box, and the panel names it once the board shows. An
 // address the player typed stays. (Here the "LAN" is this machine.)
 TEST_F(Window, AGuestFindsAHostAndKeepsATypedAddress) {
-  WSADATA data;
-  ASSERT_EQ(WSAStartup(MAKEWORD(1, 1), &data), 0);
+  ASSERT_EQ(SocketsStart(), 0);
   DiscoveryResponder host;
   ASSERT_TRUE(host.Start(0, 9555, "study-pc"));
   const int savedPort = netGamePort;
   netGamePort = host.Port();
-  hostSearchTarget = htonl(INADDR_LOOPBACK);
+  hostSearchTarget = DISCOVERY_LOOPBACK;
   // One tick of the search's timer once the host has answered.
   auto answered = [&](int count) {
     for (int i = 0; i < 1000 && host.Answered() < count; i++) Sleep(10);
@@ -375,9 +374,9 @@ TEST_F(Window, AGuestFindsAHostAndKeepsATypedAddress) {
   EXPECT_EQ(Text(addressBox), "10.0.0.7");
 
   netGamePort = savedPort;
-  hostSearchTarget = INADDR_BROADCAST;
+  hostSearchTarget = DISCOVERY_BROADCAST;
   host.Stop();
-  WSACleanup();
+  SocketsStop();
 }
 
 // Addresses and host names wider than the box are typed whole: the text

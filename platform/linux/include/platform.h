@@ -13,5 +13,4 @@
 #include "win_gdi.h"
 #include "win_mm.h"
 #include "win_res.h"
-#include "win_sock.h"
 #include "win_shell.h"

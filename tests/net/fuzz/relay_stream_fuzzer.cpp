@@ -33,7 +33,7 @@ void CheckState(const RelayState &state, const bool *admitted, const bool *gone)
     board[y * NET_BOARD_SIZE + x] = static_cast<BYTE>(i % 2 + 1);
   }
   Check(std::memcmp(board, state.board, sizeof board) == 0);
-  for (SOCKET slot : {state.hostSocket, state.guestSocket}) {
+  for (Socket slot : {state.hostSocket, state.guestSocket}) {
     if (slot == NO_CONNECTION) continue;
     Check(slot >= 1 && slot <= CONNECTIONS && admitted[slot - 1] && !gone[slot - 1]);
   }
@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     size_t length = data[at + 1];
     at += 2;
     if (length > size - at) length = size - at;
-    SOCKET connection = static_cast<SOCKET>(which + 1);
+    Socket connection = static_cast<Socket>(which + 1);
     if (ends) {
       ReleaseRelaySlot(&state, connection);
       gone[which] = true;

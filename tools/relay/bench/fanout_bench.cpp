@@ -25,11 +25,26 @@
 #include <thread>
 #include <vector>
 
-int BenchStartRelay();
-int BenchRelayPeers();
-void BenchStopRelay();
+#include "net/relay.h"
+#include "net/relay_probe.h"
 
 namespace {
+
+Relay *relay = nullptr;
+
+int BenchStartRelay() {
+  relay = new Relay;
+  if (!relay->Listen(0)) return 0;
+  return relay->ListeningPort();
+}
+
+int BenchRelayPeers() { return RelayProbe(*relay).PeerCount(); }
+
+void BenchStopRelay() {
+  relay->Close();
+  delete relay;
+  relay = nullptr;
+}
 
 using Clock = std::chrono::steady_clock;
 constexpr int PACKET = 512;
