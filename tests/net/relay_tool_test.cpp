@@ -126,6 +126,35 @@ TEST(RelayTool, ServesIPv6AndIPv4PeersTogether) {
 }
 #endif
 
+// Its log is written apart from its work: with nobody reading standard
+// error, thousands of log lines later the relay still serves a game, and
+// what it could not hold is counted once the log is read again.
+TEST(RelayTool, AnUnreadLogHoldsUpNoGame) {
+  RelayProcess relay;
+  relay.Start({"--port", "0", "--max-address-connections", "0"});
+  std::string first = relay.Line();
+  int port = 0;
+  ASSERT_EQ(1, std::sscanf(first.c_str(), "gomoku-relay: listening on all addresses port %d", &port))
+      << first;
+  // Each comes and goes with two lines, far more than a pipe holds.
+  for (int i = 0; i < 1500; i++) {
+    RawPeer passer;
+    ASSERT_TRUE(passer.Connect(port)) << i;
+  }
+  RawPeer host, guest;
+  ASSERT_TRUE(host.Connect(port));
+  ASSERT_TRUE(host.Send(PKT_HOST_HELLO, "host here "));
+  ASSERT_TRUE(guest.Connect(port));
+  ASSERT_TRUE(guest.Send(PKT_GUEST_HELLO, "guest here "));
+  NetPacket packet;
+  ASSERT_TRUE(host.ReceiveType(PKT_TEXT, &packet));
+  ASSERT_TRUE(host.Send(PKT_MOVE, "", 7, 7));
+  ASSERT_TRUE(guest.ReceiveType(PKT_MOVE, &packet)) << "the relay waited for its log";
+  EXPECT_EQ(7, packet.x);
+  guest.Close();
+  EXPECT_TRUE(relay.WaitLine("log lines dropped: standard error was not read"));
+}
+
 TEST(RelayTool, AnswersHelpVersionAndBadOptionsAsToolsDo) {
   struct Case {
     std::vector<std::string> arguments;

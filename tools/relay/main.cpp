@@ -7,11 +7,18 @@
 //
 // Connections and games are logged to standard error, one line each.
 #include <cerrno>
+#include <cstdarg>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
 
 #ifndef _WIN32
 #include <pthread.h>
@@ -52,11 +59,88 @@ const char *const HELP =
     "\n"
     "Each option also takes the form --option=VALUE.\n";
 
+// Standard error, written by a thread of its own. The relay's one thread
+// must never wait for whoever reads the log: a reader that stops (a full
+// pipe, a stopped terminal) would stop every game. Lines wait in a bounded
+// queue; past it a line is dropped and counted, and the count is said where
+// the gap is once there is room again.
+class LogWriter {
+ public:
+  static constexpr size_t QUEUE_LIMIT = 1024;
+
+  LogWriter() : thread([this] { Run(); }) { thread.detach(); }
+  void Add(std::string line) {
+    std::lock_guard<std::mutex> hold(lock);
+    if (queue.size() + (dropped > 0 ? 2 : 1) > QUEUE_LIMIT) {
+      dropped++;
+      return;
+    }
+    if (dropped > 0) queue.push_back(DroppedLine());
+    queue.push_back(std::move(line));
+    changed.notify_all();
+  }
+  // Waits until what is queued has been written, at most limitMs: at the
+  // end, a log nobody reads must not keep the process from ending.
+  void Drain(long limitMs) {
+    std::unique_lock<std::mutex> hold(lock);
+    changed.wait_for(hold, std::chrono::milliseconds(limitMs),
+                     [this] { return queue.empty() && dropped == 0 && !writing; });
+  }
+
+ private:
+  // Says how many lines were lost since the last; with the lock held.
+  std::string DroppedLine() {
+    std::string line =
+        "gomoku-relay: " + std::to_string(dropped) + " log lines dropped: standard error was not read\n";
+    dropped = 0;
+    return line;
+  }
+  void Run() {
+    std::unique_lock<std::mutex> hold(lock);
+    for (;;) {
+      changed.wait(hold, [this] { return !queue.empty() || dropped > 0; });
+      std::string line = queue.empty() ? DroppedLine() : std::move(queue.front());
+      if (!queue.empty()) queue.pop_front();
+      writing = true;
+      hold.unlock();
+      std::fputs(line.c_str(), stderr);
+      std::fflush(stderr);
+      hold.lock();
+      writing = false;
+      changed.notify_all();
+    }
+  }
+
+  std::mutex lock;
+  std::condition_variable changed;
+  std::deque<std::string> queue;
+  size_t dropped = 0;
+  bool writing = false;
+  std::thread thread;
+};
+
+// Never destroyed: its thread may be waiting on standard error when the
+// process ends.
+LogWriter &Log() {
+  static LogWriter *writer = new LogWriter;
+  return *writer;
+}
+
+void Say(const char *format, ...) __attribute__((format(printf, 1, 2)));
+void Say(const char *format, ...) {
+  char line[512];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(line, sizeof line, format, args);
+  va_end(args);
+  Log().Add(std::string("gomoku-relay: ") + line + "\n");
+}
+
 void LogLine(const char *line) {
   std::time_t now = std::time(nullptr);
   char when[32] = "";
   std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", std::localtime(&now));
-  std::fprintf(stderr, "gomoku-relay: %s %s\n", when, line);
+  Say("%s %s", when, line);
 }
 
 int Usage(const char *problem, const char *option) {
@@ -220,8 +304,7 @@ int main(int argc, char **argv) {
     ExplainListenFailure(relay, bindAddress, port);
     return 1;
   }
-  std::fprintf(stderr, "gomoku-relay: listening on %s port %d\n", bindAddress ? bindAddress : "all addresses",
-               relay.ListeningPort());
+  Say("listening on %s port %d", bindAddress ? bindAddress : "all addresses", relay.ListeningPort());
 
   int received = 0;
 #ifndef _WIN32
@@ -230,8 +313,9 @@ int main(int argc, char **argv) {
   while (!stopSignal) Sleep(200);
   received = stopSignal;
 #endif
-  std::fprintf(stderr, "gomoku-relay: signal %d, closing\n", received);
+  Say("signal %d, closing", received);
   relay.Close();
-  std::fprintf(stderr, "gomoku-relay: closed\n");
+  Say("closed");
+  Log().Drain(5000);
   return 0;
 }
