@@ -110,5 +110,5 @@ class Relay {
   void (*log)(const char *line);
   LinkStatus status;
   char hostName[HOST_NAME_SIZE];
-  bool started;  // Windows Sockets started
+  bool started;  // sockets started (SocketsStart)
 };
