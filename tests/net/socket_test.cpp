@@ -56,7 +56,7 @@ class SocketTest : public ::testing::Test {
 // orderly close it reads 0; a send to a peer that has gone fails without
 // ending the process.
 TEST_F(SocketTest, ReadsAndWritesSayWouldBlockClosedAndFailed) {
-  Socket client, server;
+  Socket client = NO_SOCKET, server = NO_SOCKET;
   ASSERT_NO_FATAL_FAILURE(Pair(&client, &server));
   ASSERT_TRUE(SocketSet(server, SOCKOPT_NON_BLOCKING, true));
   ASSERT_TRUE(SocketSet(server, SOCKOPT_NO_DELAY, true));
