@@ -109,7 +109,8 @@ int SocketPoll(SocketWait *items, int count, long limitMs);
 // there are none; SocketLastError then holds the lookup's error.
 int SocketResolve(const char *name, int port, bool ipv4Only, NetAddress *out, int max);
 // This machine's IPv4 addresses on its network interfaces, host byte
-// order, as Windows lists them for the machine's own name.
+// order, as Windows lists them for the machine's own name (which, on a
+// machine with no network, may be a loopback address).
 int SocketOwnAddresses(uint32_t *out, int max);
 // This machine's name; false (and "") when it has none to give.
 bool SocketHostName(char *out, size_t size);

@@ -71,13 +71,13 @@ TEST_F(SocketTest, ReadsAndWritesSayWouldBlockClosedAndFailed) {
   EXPECT_TRUE(RawPeer::Readable(server, WAIT_MS));
   EXPECT_EQ(0, SocketReceive(server, buffer, sizeof buffer));
 
-  SocketSet(server, SOCKOPT_RESET_ON_CLOSE, true);
-  SocketClose(server);
+  SocketSet(client, SOCKOPT_RESET_ON_CLOSE, true);
+  SocketClose(client);
   for (Socket &s : open)
-    if (s == server) s = NO_SOCKET;
+    if (s == client) s = NO_SOCKET;
   int result = 0;
   char packet[512] = {};
-  for (int i = 0; i < 100 && result >= 0; i++) result = SocketSend(client, packet, sizeof packet);
+  for (int i = 0; i < 100 && result >= 0; i++) result = SocketSend(server, packet, sizeof packet);
   EXPECT_EQ(-1, result);
   EXPECT_TRUE(SocketLastError() == SOCKERR_CONNECTION_RESET || SocketLastError() == 10053)
       << SocketLastError();
@@ -168,9 +168,6 @@ TEST_F(SocketTest, NamesResolveToAddressesOfEitherFamily) {
   char name[256];
   EXPECT_TRUE(SocketHostName(name, sizeof name));
   EXPECT_GT(std::strlen(name), 0u);
-  uint32_t own[16];
-  int count = SocketOwnAddresses(own, 16);
-  for (int i = 0; i < count; i++) EXPECT_NE(127u, own[i] >> 24) << "loopback is nobody's address";
 }
 
 TEST(NetAddressText, IsWhatAPlayerWouldType) {
