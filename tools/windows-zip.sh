@@ -14,8 +14,9 @@ build=build-win-$arch
 triple=$arch-w64-mingw32
 programs=("$build/ui/gomoku.exe" "$build/tools/relay/gomoku-relay.exe" "$build/tools/brain/gomoku-brain.exe")
 
-# Windows' own DLLs (msvcrt.dll has shipped with every Windows since 2000).
-allowed=" kernel32.dll user32.dll gdi32.dll shell32.dll winmm.dll ws2_32.dll wsock32.dll msvcrt.dll advapi32.dll "
+# Windows' own DLLs (msvcrt.dll has shipped with every Windows since 2000;
+# uxtheme.dll's buffered painting, like WSAPoll, since Vista).
+allowed=" kernel32.dll user32.dll gdi32.dll shell32.dll winmm.dll ws2_32.dll wsock32.dll msvcrt.dll advapi32.dll uxtheme.dll "
 status=0
 for p in "${programs[@]}"; do
   [ -f "$p" ] || { echo "windows-zip: $p is missing; run tools/cross-build.sh" >&2; exit 1; }

@@ -56,8 +56,6 @@ static_assert(
     "a sprite enumerator names another picture than PICTURES holds at its index");
 
 PngTarget pictureTargets[SPRITE_COUNT];
-// The off-screen picture that every paint composes, made on the first.
-HDC frameDc = nullptr;
 bool picturesPending = false;
 
 // Waits for the worker the first time a picture it draws is wanted.
@@ -211,8 +209,8 @@ void DrawSelectionFrame(HDC target, int frame) {
   BlitMasked(target, left, top, f.width, f.height, frame, frame + 1, 0);
 }
 
-// The clip window replaces the target's clip, so the help text is drawn
-// last (a paint's area only limits what is copied out afterwards).
+// The clip window replaces the clip selected into the frame, so the help
+// text is drawn last (the paint's own area still limits what is shown).
 void DrawHelpText(HDC target, int index, int scroll) {
   Need(index);
   const Sprite &s = spriteTable[index];
@@ -228,22 +226,48 @@ void DrawHelpText(HDC target, int index, int scroll) {
   SelectClipRgn(target, nullptr);
 }
 
+// The background where nothing opaque will cover it: the board picture
+// covers more than half of it, and those pixels would be written twice.
+static void BlitSpriteAround(HDC target, int index, const RECT &hole) {
+  Need(index);
+  const Sprite &s = spriteTable[index];
+  RECT all = SpriteRect(index);
+  auto part = [&](LONG left, LONG top, LONG right, LONG bottom) {
+    if (left < right && top < bottom)
+      BitBlt(target, left, top, right - left, bottom - top, s.dc, left - s.x, top - s.y, SRCCOPY);
+  };
+  part(all.left, all.top, all.right, hole.top);
+  part(all.left, hole.top, hole.left, hole.bottom);
+  part(hole.right, hole.top, all.right, hole.bottom);
+  part(all.left, hole.bottom, all.right, all.bottom);
+}
+
 void PaintWindow(HDC target) {
   // Only what the target may show is composed: a paint's update area, or
-  // all of it for the window's own device context. The frame keeps its
-  // pixels between paints; those outside the area are never copied out.
+  // all of it for the window's own device context.
   RECT area;
   if (GetClipBox(target, &area) == NULLREGION) return;
-  if (!frameDc) {
-    frameDc = CreateCompatibleDC(target);
-    SelectObject(frameDc, CreateCompatibleBitmap(target, FRAME_WIDTH, FRAME_HEIGHT));
+  // Composed in a buffer and shown whole, so that nothing half drawn is
+  // seen. The buffer spans the window from (0, 0), so that it takes the
+  // window's coordinates whoever provides it. Where the target itself
+  // reaches the screen only when the paint ends, the buffer is the target
+  // and the frame is composed where it is shown, with no copy.
+  static const bool buffering = SUCCEEDED(BufferedPaintInit());
+  RECT all{0, 0, FRAME_WIDTH, FRAME_HEIGHT};
+  HDC frame = nullptr;
+  HPAINTBUFFER buffer =
+      buffering ? BeginBufferedPaint(target, &all, BPBF_COMPATIBLEBITMAP, nullptr, &frame) : nullptr;
+  if (!buffer) frame = target;  // no buffer: drawn in place
+  if (frame != target) {
+    HRGN clip = CreateRectRgn(area.left, area.top, area.right, area.bottom);
+    SelectClipRgn(frame, clip);
+    DeleteObject(clip);
   }
-  HDC frame = frameDc;
-  HRGN clip = CreateRectRgn(area.left, area.top, area.right, area.bottom);
-  SelectClipRgn(frame, clip);
-  DeleteObject(clip);
 
-  BlitSprite(frame, SPRITE_MAIN);
+  if (screen == SCREEN_BOARD)
+    BlitSpriteAround(frame, SPRITE_MAIN, SpriteRect(SPRITE_QIPAN));
+  else
+    BlitSprite(frame, SPRITE_MAIN);
   DrawHoverSprite(frame, SPRITE_CLOSE_RED, SPRITE_CLOSE_GREEN);
   if (screen == SCREEN_BOARD) {
     if (gameMode == MODE_NETWORK && netConnected)
@@ -288,9 +312,7 @@ void PaintWindow(HDC target) {
     DrawHelpText(frame, SPRITE_HELP_TEXT, helpScroll);
   }
 
-  BitBlt(target, area.left, area.top, area.right - area.left, area.bottom - area.top, frame, area.left,
-         area.top, SRCCOPY);
-  SelectClipRgn(frame, nullptr);
+  if (buffer) EndBufferedPaint(buffer, TRUE);
 }
 
 void TrackHover(HWND window, int index) {

@@ -65,3 +65,17 @@ HRGN WINAPI CreateRoundRectRgn(int left, int top, int right, int bottom, int wid
 int WINAPI SelectClipRgn(HDC dc, HRGN region);
 // The smallest rectangle around what may be drawn (a paint's update area).
 int WINAPI GetClipBox(HDC dc, LPRECT rect);
+
+// ---- Buffered painting (UXTHEME) --------------------------------------------
+
+// A window's pixels reach the screen only when a paint ends or its device
+// context is released, so every context here is buffered already: the
+// buffer is the target itself, drawn in its own coordinates and clip, and
+// ending the paint has nothing to copy.
+DECLARE_HANDLE(HPAINTBUFFER);
+typedef enum _BP_BUFFERFORMAT { BPBF_COMPATIBLEBITMAP } BP_BUFFERFORMAT;
+typedef struct _BP_PAINTPARAMS BP_PAINTPARAMS;  // only null is taken
+HRESULT WINAPI BufferedPaintInit(void);
+HPAINTBUFFER WINAPI BeginBufferedPaint(HDC target, const RECT *rect, BP_BUFFERFORMAT format,
+                                       BP_PAINTPARAMS *params, HDC *buffer);
+HRESULT WINAPI EndBufferedPaint(HPAINTBUFFER buffer, BOOL updateTarget);

@@ -3,13 +3,6 @@
 
 #include "win_types.h"
 
-typedef LONG HRESULT;
-#define S_OK ((HRESULT)0)
-#define E_FAIL ((HRESULT)0x80004005L)
-#define E_INVALIDARG ((HRESULT)0x80070057L)
-#define SUCCEEDED(hr) (((HRESULT)(hr)) >= 0)
-#define FAILED(hr) (((HRESULT)(hr)) < 0)
-
 #define CSIDL_APPDATA 0x001a
 #define CSIDL_FLAG_CREATE 0x8000
 #define SHGFP_TYPE_CURRENT 0

@@ -83,20 +83,51 @@ bool ClipToSource(const Surface &src, int srcX, int srcY, RECT *dst) {
   return !RectEmpty(*dst);
 }
 
-// The masked pictures' rows (a repaint's stones are hundreds of short
-// rows): eight pixels a step where the processor has the wider vectors.
+// The masked pictures' blocks (a repaint's stones are hundreds of small
+// ones): eight pixels a step, one instruction where the processor has the
+// wider vectors and two elsewhere, and a whole block a call. The last few
+// pixels of a row go one by one: a step that overlapped the one before
+// would read pixels just written by halves, which the processor makes wait.
 // ThreadSanitizer cannot run the chooser, which runs before it starts.
 #if defined(__SANITIZE_THREAD__)
 #define WIDE_ROWS
 #else
 #define WIDE_ROWS __attribute__((target_clones("avx2", "default")))
 #endif
-WIDE_ROWS void AndRow(uint32_t *__restrict out, const uint32_t *__restrict in, int w) {
-  for (int i = 0; i < w; i++) out[i] &= in[i];
+typedef uint32_t Pixels8 __attribute__((vector_size(32)));
+
+// Inlined into each of the clones below, so that it takes their
+// instructions.
+template <DWORD ROP, class P>
+[[gnu::always_inline]] inline void Apply(P &out, const P &in) {
+  if constexpr (ROP == SRCAND)
+    out &= in;
+  else
+    out = (out | ~in) & 0xFFFFFFu;
 }
 
-WIDE_ROWS void MergePaintRow(uint32_t *__restrict out, const uint32_t *__restrict in, int w) {
-  for (int i = 0; i < w; i++) out[i] = (out[i] | ~in[i]) & 0xFFFFFFu;
+template <DWORD ROP>
+[[gnu::always_inline]] inline void EachBlockStep(uint32_t *out, int outStride, const uint32_t *in,
+                                                 int inStride, int w, int h) {
+  const int wide = w & ~7;
+  for (int y = 0; y < h; y++, out += outStride, in += inStride) {
+    for (int i = 0; i < wide; i += 8) {
+      Pixels8 o, n;
+      std::memcpy(&o, out + i, sizeof o);
+      std::memcpy(&n, in + i, sizeof n);
+      Apply<ROP>(o, n);
+      std::memcpy(out + i, &o, sizeof o);
+    }
+    for (int i = wide; i < w; i++) Apply<ROP>(out[i], in[i]);
+  }
+}
+
+WIDE_ROWS void AndBlock(uint32_t *out, int outStride, const uint32_t *in, int inStride, int w, int h) {
+  EachBlockStep<SRCAND>(out, outStride, in, inStride, w, h);
+}
+
+WIDE_ROWS void MergePaintBlock(uint32_t *out, int outStride, const uint32_t *in, int inStride, int w, int h) {
+  EachBlockStep<MERGEPAINT>(out, outStride, in, inStride, w, h);
 }
 
 }  // namespace
@@ -118,20 +149,32 @@ void UnregisterObject(const void *handle) {
   deletions.fetch_add(1, std::memory_order_release);
 }
 
+void UpdateClip(Dc *dc) {
+  Region clip;
+  if (dc->kind == Dc::MEMORY) {
+    Bitmap *b = dc->selected ? dc->selected : StockBitmap();
+    RECT all = MakeRect(0, 0, b->width, b->height);
+    clip = dc->hasUserClip ? dc->userClip.Intersect(all) : Region(all);
+  } else {
+    clip = dc->hasUserClip ? dc->systemClip.Intersect(dc->userClip) : dc->systemClip;
+  }
+  dc->clipBox = clip.Bounds();
+  if (clip.Rects().size() > 1)
+    dc->clipParts = std::move(clip);
+  else
+    dc->clipParts.Clear();
+}
+
 bool SurfaceOf(Dc *dc, Surface *out) {
   *out = Surface();
+  out->clipBox = dc->clipBox;
+  out->clipComplex = !dc->clipParts.Empty();
+  out->clip = &dc->clipParts;
   if (dc->kind == Dc::MEMORY) {
     Bitmap *b = dc->selected ? dc->selected : StockBitmap();
     out->pixels = b->pixels.get();
     out->stride = out->width = b->width;
     out->height = b->height;
-    RECT all = MakeRect(0, 0, b->width, b->height);
-    if (!dc->hasUserClip)
-      out->clipBox = all;
-    else if (dc->userClip.Rects().size() <= 1)
-      out->clipBox = RectIntersect(all, dc->userClip.Bounds());
-    else
-      out->SetClip(dc->userClip.Intersect(all));
     return true;
   }
   if (dc->kind == Dc::SCREEN) return false;
@@ -147,12 +190,6 @@ bool SurfaceOf(Dc *dc, Surface *out) {
   out->originX = o.x;
   out->originY = o.y;
   out->top = top;
-  if (!dc->hasUserClip)
-    out->SetClip(dc->systemClip);
-  else if (dc->systemClip.Rects().size() <= 1 && dc->userClip.Rects().size() <= 1)
-    out->clipBox = RectIntersect(dc->systemClip.Bounds(), dc->userClip.Bounds());
-  else
-    out->SetClip(dc->systemClip.Intersect(dc->userClip));
   return true;
 }
 
@@ -197,6 +234,7 @@ HDC CreateWindowDc(HWND window, Dc::Kind kind, const Region &clip) {
   dc->systemClip = clip;
   dc->brush = StockBrush(WHITE_BRUSH);
   dc->font = SystemFont();
+  UpdateClip(dc);
   return static_cast<HDC>(RegisterObject(dc));
 }
 
@@ -209,6 +247,7 @@ HDC WINAPI CreateCompatibleDC(HDC dc) {
   auto *mem = new Dc(Dc::MEMORY);
   mem->brush = StockBrush(WHITE_BRUSH);
   mem->font = SystemFont();
+  UpdateClip(mem);
   return static_cast<HDC>(RegisterObject(mem));
 }
 
@@ -258,6 +297,7 @@ HGDIOBJ WINAPI SelectObject(HDC handle, HGDIOBJ object) {
         dc->selected = b;
         b->selectedIn = handle;
       }
+      UpdateClip(dc);
       return previous;
     }
     case ObjType::Brush: {
@@ -358,15 +398,16 @@ BOOL WINAPI BitBlt(HDC dstHandle, int x, int y, int width, int height, HDC srcHa
   }
 
   RECT drawn = d.EachPart(area, [&](const RECT &c) {
-    int w = c.right - c.left;
-    for (int row = c.top; row < c.bottom; row++) {
-      uint32_t *out = d.pixels + size_t(row + d.originY) * d.stride + c.left + d.originX;
-      const uint32_t *in = srcPixels + size_t(row + dy + shiftY) * srcStride + c.left + dx + shiftX;
-      switch (rop) {
-        case SRCCOPY: std::memcpy(out, in, size_t(w) * 4); break;
-        case SRCAND: AndRow(out, in, w); break;
-        default: MergePaintRow(out, in, w); break;
-      }
+    int w = c.right - c.left, h = c.bottom - c.top;
+    uint32_t *out = d.pixels + size_t(c.top + d.originY) * d.stride + c.left + d.originX;
+    const uint32_t *in = srcPixels + size_t(c.top + dy + shiftY) * srcStride + c.left + dx + shiftX;
+    switch (rop) {
+      case SRCCOPY:
+        for (int row = 0; row < h; row++, out += d.stride, in += srcStride)
+          std::memcpy(out, in, size_t(w) * 4);
+        break;
+      case SRCAND: AndBlock(out, d.stride, in, srcStride, w, h); break;
+      default: MergePaintBlock(out, d.stride, in, srcStride, w, h); break;
     }
   });
   MarkDrawn(d, drawn);
@@ -504,6 +545,7 @@ int WINAPI SelectClipRgn(HDC handle, HRGN region) {
     dc->hasUserClip = true;
     dc->userClip = r->region;
   }
+  UpdateClip(dc);
   Surface s;
   if (!SurfaceOf(dc, &s) || s.ClipEmpty()) return NULLREGION;
   return s.clipComplex ? COMPLEXREGION : SIMPLEREGION;
@@ -520,3 +562,17 @@ int WINAPI GetClipBox(HDC handle, LPRECT rect) {
   *rect = s.clipBox;
   return s.clipComplex ? COMPLEXREGION : SIMPLEREGION;
 }
+
+HRESULT WINAPI BufferedPaintInit(void) { return S_OK; }
+
+HPAINTBUFFER WINAPI BeginBufferedPaint(HDC target, const RECT *rect, BP_BUFFERFORMAT format,
+                                       BP_PAINTPARAMS *params, HDC *buffer) {
+  if (format != BPBF_COMPATIBLEBITMAP) LAYER_UNSUPPORTED("buffer format", format);
+  if (params) LAYER_UNSUPPORTED("paint parameters", 1);
+  if (buffer) *buffer = nullptr;
+  if (!buffer || !rect || RectEmpty(*rect) || !GetDcObject(target)) return nullptr;
+  *buffer = target;
+  return reinterpret_cast<HPAINTBUFFER>(target);
+}
+
+HRESULT WINAPI EndBufferedPaint(HPAINTBUFFER buffer, BOOL) { return buffer ? S_OK : E_INVALIDARG; }

@@ -191,7 +191,15 @@ struct Dc : GdiObject {
   bool hasUserClip = false;
   Region userClip;    // device coordinates
   Region systemClip;  // WINDOW/PAINT: client coordinates, what may be drawn
+  // The two together (and a memory context's bitmap), as transfers use
+  // them: the bounds, and the rectangles only when there are more than one.
+  // Worked out by UpdateClip whenever a part changes, not in each of a
+  // repaint's hundreds of transfers.
+  RECT clipBox{};
+  Region clipParts;
 };
+// After a change of a context's clip regions or of its bitmap.
+void UpdateClip(Dc *dc);
 
 // The handle table: handles are the objects' addresses, checked against the
 // set of live objects so that a stale or foreign handle fails harmlessly.
@@ -217,20 +225,15 @@ struct Surface {
   int originY = 0;
   // The clip, device coordinates, already inside the pixels: its bounds,
   // and its rectangles only when it is more than that one rectangle (most
-  // transfers are clipped by one, and a repaint makes hundreds of them).
+  // transfers are clipped by one). The rectangles are the context's own.
   RECT clipBox{};
   bool clipComplex = false;
-  Region clip;
+  const Region *clip = nullptr;
   Window *top = nullptr;  // the top-level window whose frame buffer this is
 
-  void SetClip(const Region &r) {
-    clipComplex = r.Rects().size() > 1;
-    clipBox = r.Bounds();
-    if (clipComplex) clip = r;
-  }
   bool ClipEmpty() const { return RectEmpty(clipBox); }
   bool ClipContains(int x, int y) const {
-    if (clipComplex) return clip.Contains(x, y);
+    if (clipComplex) return clip->Contains(x, y);
     return x >= clipBox.left && x < clipBox.right && y >= clipBox.top && y < clipBox.bottom;
   }
   // Calls part(rect) for each piece of the clip inside area; returns the
@@ -243,7 +246,7 @@ struct Surface {
       return r;
     }
     RECT bounds = MakeRect(0, 0, 0, 0);
-    for (const RECT &c : clip.Rects()) {
+    for (const RECT &c : clip->Rects()) {
       RECT r = RectIntersect(c, area);
       if (RectEmpty(r)) continue;
       part(r);

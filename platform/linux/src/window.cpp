@@ -47,13 +47,22 @@ void RaiseInList(std::vector<HWND> &list, HWND h, bool top) {
 void DestroyTree(Window *w);
 void Forget(HWND hwnd);
 
+// The window looked up last: a repaint's hundreds of transfers all name
+// the window they paint. Forgotten with the window.
+HWND lastHandle = nullptr;
+Window *lastWindow = nullptr;
+
 }  // namespace
 
 Window *FindWindow(HWND handle) {
   if (!handle) return nullptr;
   RequireUiThread(__func__);
+  if (handle == lastHandle) return lastWindow;
   auto it = Windows().find(handle);
-  return it == Windows().end() ? nullptr : it->second;
+  if (it == Windows().end()) return nullptr;
+  lastHandle = handle;
+  lastWindow = it->second;
+  return lastWindow;
 }
 
 std::vector<Window *> TopLevelWindows() {
@@ -177,6 +186,7 @@ void Forget(HWND hwnd) {
     tops.erase(std::remove(tops.begin(), tops.end(), hwnd), tops.end());
   }
   Windows().erase(hwnd);
+  if (lastHandle == hwnd) lastHandle = nullptr;
   NoteWindowDestroyed(hwnd);
   DestroySdlWindow(gone);
   if (gone->freeControl) gone->freeControl(gone->control);

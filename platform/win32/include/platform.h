@@ -10,3 +10,4 @@
 #include <windows.h>
 #include <mmsystem.h>
 #include <shlobj.h>
+#include <uxtheme.h>

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -64,27 +65,40 @@ int main() {
   struct Case {
     const char *what;
     std::function<void()> run;
-    std::vector<double> blocks;
+    std::vector<double> wall, processor;
   };
-  std::vector<Case> cases = {{"floor: one 650 x 517 copy and present", floor, {}},
-                             {"full repaint, board with 120 stones", full, {}},
-                             {"the last stone's blink", blink, {}},
-                             {"a button's hover", hover, {}}};
+  std::vector<Case> cases = {{"floor: one 650 x 517 copy and present", floor, {}, {}},
+                             {"full repaint, board with 120 stones", full, {}, {}},
+                             {"the last stone's blink", blink, {}, {}},
+                             {"a button's hover", hover, {}, {}}};
   // Blocks of 100 of each, interleaved, so that other work on the machine
-  // falls on all of them alike; the medians of the blocks are printed.
+  // falls on all of them alike; the medians of the blocks are printed. The
+  // processor time is this thread's own, which other programs on a busy
+  // machine disturb less than the time on the clock.
+  auto threadMs = [] {
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
+  };
   for (int block = 0; block < 15; ++block)
     for (Case &c : cases) {
       auto begin = std::chrono::steady_clock::now();
+      double cpuBegin = threadMs();
       for (int i = 0; i < 100; ++i) c.run();
+      double cpuEnd = threadMs();
       auto end = std::chrono::steady_clock::now();
-      c.blocks.push_back(std::chrono::duration<double, std::milli>(end - begin).count() / 100);
+      c.wall.push_back(std::chrono::duration<double, std::milli>(end - begin).count() / 100);
+      c.processor.push_back((cpuEnd - cpuBegin) / 100);
     }
-  double floorMs = 0;
+  auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+  };
+  double floorWall = median(cases[0].wall), floorProcessor = median(cases[0].processor);
   for (Case &c : cases) {
-    std::sort(c.blocks.begin(), c.blocks.end());
-    double ms = c.blocks[c.blocks.size() / 2];
-    if (floorMs == 0) floorMs = ms;
-    std::printf("  %-40s %7.4f ms (%.2f x floor)\n", c.what, ms, ms / floorMs);
+    double wall = median(c.wall), processor = median(c.processor);
+    std::printf("  %-40s %7.4f ms (%.2f x floor)   processor %7.4f ms (%.2f x floor)\n", c.what, wall,
+                wall / floorWall, processor, processor / floorProcessor);
   }
   std::printf("goal: a full repaint within 2 x the floor\n");
   return 0;
