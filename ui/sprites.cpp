@@ -1,6 +1,7 @@
 // Sprites and the painting of the main window.
 #include "ui/sprites.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "image/png_batch.h"
@@ -53,7 +54,8 @@ static_assert(
         Names(SPRITE_STATUS, "ZhuangTai") && Names(SPRITE_LABEL_FIRST, "XianShou") &&
         Names(SPRITE_FIRST1, "XianShou1") && Names(SPRITE_FIRST1 + 1, "XianShou2") &&
         Names(SPRITE_FIRST1_CHOSEN, "XianShou11") && Names(SPRITE_FIRST1_CHOSEN + 1, "XianShou22"),
-    "a sprite enumerator names another picture than PICTURES holds at its index");
+    "a sprite enumerator names another picture than PICTURES holds at its "
+    "index");
 
 PngTarget pictureTargets[SPRITE_COUNT];
 bool picturesPending = false;
@@ -178,26 +180,40 @@ static void DrawLastMoveDot(HDC target, int x, int y, int picture, bool bare) {
   DeleteObject(brush);
 }
 
-void DrawStones(HDC target) {
+// The stones whose pictures meet r: a small repaint needs only its own.
+static void DrawStonesMeeting(HDC target, const RECT &r) {
   // After an end the ended position stays until the next game's first stone.
-  bool finished = ShowingFinishedPosition();
-  const BYTE *stones = finished ? finishedGame.board : board;
+  const BYTE *stones = ShowingFinishedPosition() ? finishedGame.board : board;
   for (int x = 0; x < BOARD_SIZE; ++x) {
+    int left = CellLeft(x) + STONE_INSET;
+    if (left >= r.right || left + STONE_SIZE <= r.left) continue;
     for (int y = 0; y < BOARD_SIZE; ++y) {
+      int top = CellTop(y) + STONE_INSET;
+      if (top >= r.bottom || top + STONE_SIZE <= r.top) continue;
       int v = stones[y * BOARD_SIZE + x];
       if (v == 0) continue;
       if (lastStoneShown == 0 && x == lastMoveX && y == lastMoveY) continue;
       int picture = v == 1 ? piece1 : piece2;
-      BlitMasked(target, CellLeft(x) + STONE_INSET, CellTop(y) + STONE_INSET, STONE_SIZE, STONE_SIZE,
-                 SPRITE_STONES, SPRITE_STONES_MASK, (picture - 1) * STONE_SIZE);
+      BlitMasked(target, left, top, STONE_SIZE, STONE_SIZE, SPRITE_STONES, SPRITE_STONES_MASK,
+                 (picture - 1) * STONE_SIZE);
     }
   }
+}
+
+// What is drawn over the stones: the last move's dot, the winning line.
+static void DrawStoneMarks(HDC target) {
   // The finished position's last stone is one of its five, marked below.
+  bool finished = ShowingFinishedPosition();
   if (!finished && OnBoard(lastMoveX, lastMoveY)) {
-    int v = stones[lastMoveY * BOARD_SIZE + lastMoveX];
+    int v = board[lastMoveY * BOARD_SIZE + lastMoveX];
     if (v != 0) DrawLastMoveDot(target, lastMoveX, lastMoveY, v == 1 ? piece1 : piece2, lastStoneShown == 0);
   }
   DrawWinningLine(target);
+}
+
+void DrawStones(HDC target) {
+  DrawStonesMeeting(target, RECT{0, 0, FRAME_WIDTH, FRAME_HEIGHT});
+  DrawStoneMarks(target);
 }
 
 void DrawSelectionFrame(HDC target, int frame) {
@@ -226,21 +242,80 @@ void DrawHelpText(HDC target, int index, int scroll) {
   SelectClipRgn(target, nullptr);
 }
 
-// The background where nothing opaque will cover it: the board picture
-// covers more than half of it, and those pixels would be written twice.
-static void BlitSpriteAround(HDC target, int index, const RECT &hole) {
+namespace {
+
+RECT Meet(const RECT &a, const RECT &b) {
+  RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+         std::min(a.bottom, b.bottom)};
+  return r.left < r.right && r.top < r.bottom ? r : RECT{0, 0, 0, 0};
+}
+
+// The part of a sprite inside r.
+void BlitSpritePart(HDC target, int index, const RECT &r) {
+  RECT part = Meet(SpriteRect(index), r);
+  if (part.right == part.left) return;
   Need(index);
   const Sprite &s = spriteTable[index];
-  RECT all = SpriteRect(index);
-  auto part = [&](LONG left, LONG top, LONG right, LONG bottom) {
-    if (left < right && top < bottom)
-      BitBlt(target, left, top, right - left, bottom - top, s.dc, left - s.x, top - s.y, SRCCOPY);
-  };
-  part(all.left, all.top, all.right, hole.top);
-  part(all.left, hole.top, hole.left, hole.bottom);
-  part(hole.right, hole.top, all.right, hole.bottom);
-  part(all.left, hole.bottom, all.right, all.bottom);
+  BitBlt(target, part.left, part.top, part.right - part.left, part.bottom - part.top, s.dc, part.left - s.x,
+         part.top - s.y, SRCCOPY);
 }
+
+// The board screen up to its stones, only what meets the paint's area: a
+// small repaint (the blink of a stone, a button) makes a few transfers
+// instead of all of them. The background leaves out what the opaque board
+// covers, which would be written twice.
+void ComposeBoardScreen(HDC frame, const RECT &area) {
+  const RECT main = SpriteRect(SPRITE_MAIN), hole = SpriteRect(SPRITE_QIPAN);
+  const RECT around[4] = {{main.left, main.top, main.right, hole.top},
+                          {main.left, hole.top, hole.left, hole.bottom},
+                          {hole.right, hole.top, main.right, hole.bottom},
+                          {main.left, hole.bottom, main.right, main.bottom}};
+  for (const RECT &piece : around) BlitSpritePart(frame, SPRITE_MAIN, Meet(piece, area));
+  BlitSpritePart(frame, IsCursorOver(SPRITE_CLOSE_RED) ? SPRITE_CLOSE_GREEN : SPRITE_CLOSE_RED, area);
+  const bool stop = gameMode == MODE_NETWORK && netConnected;
+  const int normal[4] = {stop ? SPRITE_STOP_DARK : SPRITE_START_DARK, SPRITE_OPTION_DARK, SPRITE_HELP_DARK,
+                         SPRITE_EXIT_DARK};
+  const int lit[4] = {stop ? SPRITE_STOP_LIGHT : SPRITE_START_LIGHT, SPRITE_OPTION_LIGHT, SPRITE_HELP_LIGHT,
+                      SPRITE_EXIT_LIGHT};
+  for (int i = 0; i < 4; ++i) BlitSpritePart(frame, IsCursorOver(normal[i]) ? lit[i] : normal[i], area);
+  BlitSpritePart(frame, SPRITE_QIPAN, area);
+  DrawStonesMeeting(frame, area);
+  DrawStoneMarks(frame);
+}
+
+void ComposeOptionsScreen(HDC frame) {
+  PaintStatus(frame);
+  BlitSprite(frame, SPRITE_OPTION_CAPTION);
+  DrawHoverSprite(frame, SPRITE_RETURN_DARK, SPRITE_RETURN_LIGHT);
+  BlitSprite(frame, SPRITE_LABEL_MODE);
+  BlitSprite(frame, SPRITE_LABEL_STONE);
+  for (int m = 0; m < 3; ++m) BlitSprite(frame, (gameMode == m ? SPRITE_MODE1_CHOSEN : SPRITE_MODE1) + m);
+  if (gameMode == MODE_COMPUTER) {
+    BlitSprite(frame, SPRITE_LABEL_HARD);
+    for (int d = 0; d < 3; ++d) BlitSprite(frame, (difficulty == d ? SPRITE_HARD1_CHOSEN : SPRITE_HARD1) + d);
+    BlitSprite(frame, difficulty == DIFFICULTY_MASTER ? SPRITE_HARD4_CHOSEN : SPRITE_HARD4);
+    BlitSprite(frame, SPRITE_LABEL_FIRST);
+    bool computerFirst = game.computerMovesFirst;
+    BlitSprite(frame, computerFirst ? SPRITE_FIRST1 : SPRITE_FIRST1_CHOSEN);
+    BlitSprite(frame, computerFirst ? SPRITE_FIRST1_CHOSEN + 1 : SPRITE_FIRST1 + 1);
+  }
+  if (gameMode == MODE_NETWORK) {
+    BlitSprite(frame, SPRITE_LABEL_NET);
+    for (int r = 0; r < 3; ++r) BlitSprite(frame, (netRole == r ? SPRITE_NET1_CHOSEN : SPRITE_NET1) + r);
+  }
+  BlitSprite(frame, SPRITE_PALETTE);
+  DrawSelectionFrame(frame, SPRITE_SELECT_RED);
+  DrawSelectionFrame(frame, SPRITE_SELECT_GREEN);
+}
+
+void ComposeHelpScreen(HDC frame) {
+  PaintStatus(frame);
+  DrawHoverSprite(frame, SPRITE_RETURN_DARK, SPRITE_RETURN_LIGHT);
+  BlitSprite(frame, SPRITE_HELP_CAPTION);
+  DrawHelpText(frame, SPRITE_HELP_TEXT, helpScroll);
+}
+
+}  // namespace
 
 void PaintWindow(HDC target) {
   // Only what the target may show is composed: a paint's update area, or
@@ -264,54 +339,16 @@ void PaintWindow(HDC target) {
     DeleteObject(clip);
   }
 
-  if (screen == SCREEN_BOARD)
-    BlitSpriteAround(frame, SPRITE_MAIN, SpriteRect(SPRITE_QIPAN));
-  else
-    BlitSprite(frame, SPRITE_MAIN);
-  DrawHoverSprite(frame, SPRITE_CLOSE_RED, SPRITE_CLOSE_GREEN);
   if (screen == SCREEN_BOARD) {
-    if (gameMode == MODE_NETWORK && netConnected)
-      DrawHoverSprite(frame, SPRITE_STOP_DARK, SPRITE_STOP_LIGHT);
-    else
-      DrawHoverSprite(frame, SPRITE_START_DARK, SPRITE_START_LIGHT);
-    DrawHoverSprite(frame, SPRITE_OPTION_DARK, SPRITE_OPTION_LIGHT);
-    DrawHoverSprite(frame, SPRITE_HELP_DARK, SPRITE_HELP_LIGHT);
-    DrawHoverSprite(frame, SPRITE_EXIT_DARK, SPRITE_EXIT_LIGHT);
-    BlitSprite(frame, SPRITE_QIPAN);
-    DrawStones(frame);
+    ComposeBoardScreen(frame, area);
     PaintStatus(frame);
     DrawQuitQuestion(frame);
-  } else if (screen == SCREEN_OPTIONS) {
-    PaintStatus(frame);
-    BlitSprite(frame, SPRITE_OPTION_CAPTION);
-    DrawHoverSprite(frame, SPRITE_RETURN_DARK, SPRITE_RETURN_LIGHT);
-    BlitSprite(frame, SPRITE_LABEL_MODE);
-    BlitSprite(frame, SPRITE_LABEL_STONE);
-    for (int m = 0; m < 3; ++m) BlitSprite(frame, (gameMode == m ? SPRITE_MODE1_CHOSEN : SPRITE_MODE1) + m);
-    if (gameMode == MODE_COMPUTER) {
-      BlitSprite(frame, SPRITE_LABEL_HARD);
-      for (int d = 0; d < 3; ++d)
-        BlitSprite(frame, (difficulty == d ? SPRITE_HARD1_CHOSEN : SPRITE_HARD1) + d);
-      BlitSprite(frame, difficulty == DIFFICULTY_MASTER ? SPRITE_HARD4_CHOSEN : SPRITE_HARD4);
-      BlitSprite(frame, SPRITE_LABEL_FIRST);
-      bool computerFirst = game.computerMovesFirst;
-      BlitSprite(frame, computerFirst ? SPRITE_FIRST1 : SPRITE_FIRST1_CHOSEN);
-      BlitSprite(frame, computerFirst ? SPRITE_FIRST1_CHOSEN + 1 : SPRITE_FIRST1 + 1);
-    }
-    if (gameMode == MODE_NETWORK) {
-      BlitSprite(frame, SPRITE_LABEL_NET);
-      for (int r = 0; r < 3; ++r) BlitSprite(frame, (netRole == r ? SPRITE_NET1_CHOSEN : SPRITE_NET1) + r);
-    }
-    BlitSprite(frame, SPRITE_PALETTE);
-    DrawSelectionFrame(frame, SPRITE_SELECT_RED);
-    DrawSelectionFrame(frame, SPRITE_SELECT_GREEN);
-  } else if (screen == SCREEN_HELP) {
-    PaintStatus(frame);
-    DrawHoverSprite(frame, SPRITE_RETURN_DARK, SPRITE_RETURN_LIGHT);
-    BlitSprite(frame, SPRITE_HELP_CAPTION);
-    DrawHelpText(frame, SPRITE_HELP_TEXT, helpScroll);
+  } else {
+    BlitSprite(frame, SPRITE_MAIN);
+    DrawHoverSprite(frame, SPRITE_CLOSE_RED, SPRITE_CLOSE_GREEN);
+    if (screen == SCREEN_OPTIONS) ComposeOptionsScreen(frame);
+    if (screen == SCREEN_HELP) ComposeHelpScreen(frame);
   }
-
   if (buffer) EndBufferedPaint(buffer, TRUE);
 }
 

@@ -2,6 +2,7 @@
 // object ownership.
 #include <functional>
 #include <thread>
+#include <vector>
 
 #include "fixture.h"
 #include "layer.h"
@@ -64,6 +65,50 @@ TEST_F(Drawing, RasterOperationsAreExactOnEveryBit) {
         EXPECT_EQ(Rgb(GetPixel(dst.dc, 0, 0)), d) << op.name << ": outside the transfer";
         EXPECT_EQ(Rgb(GetPixel(dst.dc, 1, 1)), d) << op.name << ": outside the transfer";
       }
+}
+
+// Wide transfers run several pixels a step: every width, odd ones above
+// all, must end exactly at its edge and treat each pixel of a row alike.
+TEST_F(Drawing, RasterOperationsCoverEveryWidthExactly) {
+  constexpr int W = 40, H = 4;
+  auto pattern = [](int x, int y, uint32_t seed) {
+    return (uint32_t(x * 2654435761u + y * 40503u) ^ seed) & 0xFFFFFF;
+  };
+  auto fill = [&](HDC dc, uint32_t seed) {
+    std::vector<uint32_t> bits(W * H);
+    for (int y = 0; y < H; y++)
+      for (int x = 0; x < W; x++) bits[size_t(y) * W + x] = pattern(x, y, seed);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = W;
+    info.bmiHeader.biHeight = -H;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    SetDIBitsToDevice(dc, 0, 0, W, H, 0, 0, 0, H, bits.data(), &info, DIB_RGB_COLORS);
+  };
+  struct Op {
+    DWORD rop;
+    const char *name;
+    uint32_t (*expect)(uint32_t d, uint32_t s);
+  } ops[] = {
+      {SRCAND, "SRCAND", [](uint32_t d, uint32_t s) { return d & s; }},
+      {MERGEPAINT, "MERGEPAINT", [](uint32_t d, uint32_t s) { return (d | ~s) & 0xFFFFFF; }},
+  };
+  for (const Op &op : ops)
+    for (int width : {1, 7, 8, 9, 15, 16, 17, 25, 33}) {
+      MemoryPicture dst(W, H, 0), src(W, H, 0);
+      fill(dst.dc, 0x5A5A5A);
+      fill(src.dc, 0xC3C3C3);
+      ASSERT_TRUE(BitBlt(dst.dc, 3, 1, width, 2, src.dc, 1, 0, op.rop));
+      for (int y = 0; y < H; y++)
+        for (int x = 0; x < W; x++) {
+          uint32_t before = pattern(x, y, 0x5A5A5A);
+          bool inside = x >= 3 && x < 3 + width && y >= 1 && y < 3;
+          uint32_t want = inside ? op.expect(before, pattern(x - 2, y - 1, 0xC3C3C3)) : before;
+          ASSERT_EQ(Rgb(GetPixel(dst.dc, x, y)), want)
+              << op.name << " width " << width << " at " << x << "," << y;
+        }
+    }
 }
 
 TEST_F(Drawing, MaskThenPictureLeavesTheBackgroundWhereTheMaskIsWhite) {

@@ -107,8 +107,8 @@ template <DWORD ROP, class P>
 }
 
 template <DWORD ROP>
-[[gnu::always_inline]] inline void EachBlockStep(uint32_t *out, int outStride, const uint32_t *in,
-                                                 int inStride, int w, int h) {
+[[gnu::always_inline]] inline void EachBlockStep(uint32_t *__restrict out, int outStride,
+                                                 const uint32_t *__restrict in, int inStride, int w, int h) {
   const int wide = w & ~7;
   for (int y = 0; y < h; y++, out += outStride, in += inStride) {
     for (int i = 0; i < wide; i += 8) {
