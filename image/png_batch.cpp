@@ -35,9 +35,34 @@ void Settle(int index, int result) {
   settledChanged.notify_all();
 }
 
-void DrawAll(int count, bool later) {
+// Which thread draws each picture: the worker takes the later ones and, of
+// the first frame's, a run just before the first later one, about half of
+// their pixels. Each thread then meets its pictures in increasing order.
+std::vector<char> onWorker;
+
+void ShareOut(const PngTarget *targets, int count) {
+  onWorker.assign(static_cast<size_t>(count), 0);
+  long long firstFrame = 0;
+  int firstLater = count;
+  for (int i = count - 1; i >= 0; --i) {
+    if (targets[i].later) {
+      onWorker[i] = 1;
+      firstLater = i;
+    } else {
+      firstFrame += targets[i].pixels;
+    }
+  }
+  long long share = 0;
+  for (int i = firstLater - 1; i >= 0 && targets[i].pixels > 0 && share + targets[i].pixels <= firstFrame / 2;
+       --i) {
+    share += targets[i].pixels;
+    onWorker[i] = 1;
+  }
+}
+
+void DrawAll(int count, bool worker) {
   for (int i = 0; i < count; ++i)
-    if (batch[i].later == later) Settle(i, DrawPngQuietly(batch[i].target, batch[i].name));
+    if (onWorker[i] == worker) Settle(i, DrawPngQuietly(batch[i].target, batch[i].name));
 }
 
 }  // namespace
@@ -55,12 +80,21 @@ void LoadPngBatch(const PngTarget *targets, int count) {
   batch = targets;
   settled.assign(static_cast<size_t>(count), 0);
   firstUnsettled = 0;
-  bool anyLater = false;
-  for (int i = 0; i < count; ++i) anyLater = anyLater || targets[i].later;
-  if (anyLater) worker = std::thread(DrawAll, count, true);
+  ShareOut(targets, count);
+  bool anyOnWorker = false;
+  for (int i = 0; i < count; ++i) anyOnWorker = anyOnWorker || onWorker[i];
+  if (anyOnWorker) worker = std::thread(DrawAll, count, true);
   SetCursor(LoadCursorA(nullptr, IDC_WAIT));
   ShowCursor(TRUE);
   DrawAll(count, false);
+  {
+    std::unique_lock<std::mutex> guard(lock);
+    settledChanged.wait(guard, [targets, count] {
+      for (int i = 0; i < count; ++i)
+        if (!targets[i].later && !settled[i]) return false;
+      return true;
+    });
+  }
   ShowCursor(FALSE);
   SetCursor(LoadCursorA(nullptr, IDC_ARROW));
 }

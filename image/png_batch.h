@@ -1,7 +1,8 @@
-// Start-up's pictures, drawn on two threads: the ones the first frame
-// shows on the caller's thread before LoadPngBatch returns, the others
-// (the help text above all) on a worker thread started first, which the
-// caller waits for only when it first needs one of them.
+// Start-up's pictures, drawn on two threads: a worker thread, started
+// first, draws a share of the pictures the first frame shows and then the
+// others (the help text above all); the caller draws the rest of the first
+// frame's, and LoadPngBatch returns when all of those are drawn. The caller
+// waits for the worker's later pictures only when it first needs one.
 //
 // Failures are reported as DrawPngResource reports them and in the list's
 // order, whichever thread drew the pictures: a picture that failed waits
@@ -14,6 +15,7 @@ struct PngTarget {
   HDC target;        // a memory device context that nothing else uses meanwhile
   const char *name;  // the PNG resource
   bool later;        // not needed for the first frame: drawn on the worker
+  int pixels = 0;    // its size, by which the first frame's are shared out
 };
 
 // Draws every picture; returns when those not marked later are drawn. The

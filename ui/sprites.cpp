@@ -88,7 +88,7 @@ void LoadSprites(HWND window) {
     s.dc = CreateCompatibleDC(screenDc);
     s.bitmap = CreateCompatibleBitmap(screenDc, s.width, s.height);
     SelectObject(s.dc, s.bitmap);
-    pictureTargets[i] = PngTarget{s.dc, PICTURES[i].name, !SpriteOnFirstFrame(i)};
+    pictureTargets[i] = PngTarget{s.dc, PICTURES[i].name, !SpriteOnFirstFrame(i), s.width * s.height};
   }
   ReleaseDC(window, screenDc);
   // A picture that cannot be decoded is reported by the decoder; the

@@ -77,7 +77,8 @@ int main(int argc, char **argv) {
   for (int i = 0; i < PICTURE_COUNT; ++i) {
     dcs[i] = CreateCompatibleDC(screen);
     SelectObject(dcs[i], CreateCompatibleBitmap(screen, PICTURES[i].width, PICTURES[i].height));
-    targets[i] = PngTarget{dcs[i], PICTURES[i].name, !SpriteOnFirstFrame(i)};
+    targets[i] =
+        PngTarget{dcs[i], PICTURES[i].name, !SpriteOnFirstFrame(i), PICTURES[i].width * PICTURES[i].height};
   }
 
   Figures floor, startUp, oneByOne;

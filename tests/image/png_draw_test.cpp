@@ -127,4 +127,31 @@ TEST_F(DrawPngTest, ABatchReportsFailuresInItsOrderWhicheverThreadDrewThem) {
   EXPECT_TRUE(TempDirEmpty());
 }
 
+// The first frame's pictures are shared between the threads by size: the
+// worker takes a run of them just before the first later one. The batch
+// returns only when every first-frame picture is drawn, whoever drew it,
+// and the reports keep the list's order.
+TEST_F(DrawPngTest, TheFirstFramesPicturesAreSharedAndAllDrawnOnReturn) {
+  SetPngResource("Big", WritePng(Rgba(600, 600)));
+  SetPngResource("Small", WritePng(Rgba(2, 2)));
+  // By the sizes given, the worker takes the two before the later picture.
+  const PngTarget targets[] = {
+      {Sprite(2, 2), "Small", false, 400000},   {Sprite(2, 2), "LostFirst", false, 4},
+      {Sprite(600, 600), "Big", false, 360000}, {Sprite(2, 2), "LostLater", true, 4},
+      {Sprite(2, 2), "Small", false, 4},
+  };
+  ::testing::internal::CaptureStderr();
+  LoadPngBatch(targets, 5);
+  EXPECT_EQ(GetPixel(targets[2].target, 599, 1), RGB(static_cast<BYTE>(599 * 40), 60, 200));
+  EXPECT_EQ(GetPixel(targets[4].target, 1, 1), RGB(40, 60, 200));
+  FinishPngBatch();
+  std::string shown = ::testing::internal::GetCapturedStderr();
+  size_t first = shown.find("[Info] LostFirst\n"), later = shown.find("[Info] LostLater\n");
+  ASSERT_NE(first, std::string::npos) << shown;
+  ASSERT_NE(later, std::string::npos) << shown;
+  EXPECT_LT(first, later) << shown;
+  EXPECT_EQ(GetPixel(targets[0].target, 1, 1), RGB(40, 60, 200));
+  EXPECT_TRUE(TempDirEmpty());
+}
+
 }  // namespace
