@@ -42,6 +42,25 @@ struct MemoryPicture {
 
 uint32_t Rgb(COLORREF c) { return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c); }
 
+// A pixel of no pattern a transfer could keep by chance.
+uint32_t Pattern(int x, int y, uint32_t seed) {
+  return (uint32_t(x * 2654435761u + y * 40503u) ^ seed) & 0xFFFFFF;
+}
+
+// Draws Pattern into (0, 0, w, h) of dc.
+void FillPattern(HDC dc, int w, int h, uint32_t seed) {
+  std::vector<uint32_t> bits(size_t(w) * h);
+  for (int y = 0; y < h; y++)
+    for (int x = 0; x < w; x++) bits[size_t(y) * w + x] = Pattern(x, y, seed);
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = w;
+  info.bmiHeader.biHeight = -h;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  SetDIBitsToDevice(dc, 0, 0, DWORD(w), DWORD(h), 0, 0, 0, UINT(h), bits.data(), &info, DIB_RGB_COLORS);
+}
+
 class Drawing : public LayerTest {};
 
 TEST_F(Drawing, RasterOperationsAreExactOnEveryBit) {
@@ -69,23 +88,10 @@ TEST_F(Drawing, RasterOperationsAreExactOnEveryBit) {
 
 // Wide transfers run several pixels a step: every width, odd ones above
 // all, must end exactly at its edge and treat each pixel of a row alike.
+// Wide transfers run several pixels a step: every width, odd ones above
+// all, must end exactly at its edge and treat each pixel of a row alike.
 TEST_F(Drawing, RasterOperationsCoverEveryWidthExactly) {
   constexpr int W = 40, H = 4;
-  auto pattern = [](int x, int y, uint32_t seed) {
-    return (uint32_t(x * 2654435761u + y * 40503u) ^ seed) & 0xFFFFFF;
-  };
-  auto fill = [&](HDC dc, uint32_t seed) {
-    std::vector<uint32_t> bits(W * H);
-    for (int y = 0; y < H; y++)
-      for (int x = 0; x < W; x++) bits[size_t(y) * W + x] = pattern(x, y, seed);
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = W;
-    info.bmiHeader.biHeight = -H;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    SetDIBitsToDevice(dc, 0, 0, W, H, 0, 0, 0, H, bits.data(), &info, DIB_RGB_COLORS);
-  };
   struct Op {
     DWORD rop;
     const char *name;
@@ -95,16 +101,16 @@ TEST_F(Drawing, RasterOperationsCoverEveryWidthExactly) {
       {MERGEPAINT, "MERGEPAINT", [](uint32_t d, uint32_t s) { return (d | ~s) & 0xFFFFFF; }},
   };
   for (const Op &op : ops)
-    for (int width : {1, 7, 8, 9, 15, 16, 17, 25, 33}) {
+    for (int width = 1; width <= W - 3; width++) {
       MemoryPicture dst(W, H, 0), src(W, H, 0);
-      fill(dst.dc, 0x5A5A5A);
-      fill(src.dc, 0xC3C3C3);
+      FillPattern(dst.dc, W, H, 0x5A5A5A);
+      FillPattern(src.dc, W, H, 0xC3C3C3);
       ASSERT_TRUE(BitBlt(dst.dc, 3, 1, width, 2, src.dc, 1, 0, op.rop));
       for (int y = 0; y < H; y++)
         for (int x = 0; x < W; x++) {
-          uint32_t before = pattern(x, y, 0x5A5A5A);
+          uint32_t before = Pattern(x, y, 0x5A5A5A);
           bool inside = x >= 3 && x < 3 + width && y >= 1 && y < 3;
-          uint32_t want = inside ? op.expect(before, pattern(x - 2, y - 1, 0xC3C3C3)) : before;
+          uint32_t want = inside ? op.expect(before, Pattern(x - 2, y - 1, 0xC3C3C3)) : before;
           ASSERT_EQ(Rgb(GetPixel(dst.dc, x, y)), want)
               << op.name << " width " << width << " at " << x << "," << y;
         }
@@ -208,6 +214,52 @@ TEST_F(Drawing, AClipOfManyRectanglesLimitsEveryKindOfDrawing) {
     SelectClipRgn(target.dc, clip);
     DeleteObject(clip);
   }
+}
+
+TEST_F(Drawing, AParentsPaintLeavesItsChildrenWhereverATransferFalls) {
+  // The game's board: a window less its child windows (the status lines),
+  // masked pictures beside the children, across them and past the edge.
+  HWND top = MakeTop(60, 40, WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0);
+  const RECT children[2] = {{30, 4, 40, 10}, {44, 20, 56, 28}};
+  std::vector<HWND> made;
+  for (const RECT &c : children)
+    made.push_back(MakeChild(top, c.left, c.top, c.right - c.left, c.bottom - c.top));
+  testsupport::PumpPending();
+  for (HWND c : made) FillClient(c, RGB(1, 2, 3));
+  MemoryPicture back(60, 40, 0), picture(40, 20, 0);
+  FillPattern(back.dc, 60, 40, 0x5A5A5A);
+  FillPattern(picture.dc, 40, 20, 0xC3C3C3);
+  const POINT places[] = {{2, 2}, {20, 2}, {40, 15}, {5, 25}};
+  handlers[WM_PAINT] = [&](HWND h, WPARAM, LPARAM) -> LRESULT {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(h, &ps);
+    if (h == top) {
+      BitBlt(dc, 0, 0, 60, 40, back.dc, 0, 0, SRCCOPY);
+      for (POINT p : places) {
+        BitBlt(dc, p.x, p.y, 25, 12, picture.dc, 3, 1, MERGEPAINT);
+        BitBlt(dc, p.x, p.y, 25, 12, picture.dc, 5, 2, SRCAND);
+      }
+    }
+    EndPaint(h, &ps);
+    return 0;
+  };
+  InvalidateRect(top, nullptr, FALSE);
+  UpdateWindow(top);
+  testsupport::Image shown;
+  ASSERT_TRUE(testsupport::Capture(top, &shown));
+  for (int y = 0; y < 40; y++)
+    for (int x = 0; x < 60; x++) {
+      uint32_t want = Pattern(x, y, 0x5A5A5A);
+      for (POINT p : places)
+        if (x >= p.x && x < p.x + 25 && y >= p.y && y < p.y + 12) {
+          want = (want | ~Pattern(x - p.x + 3, y - p.y + 1, 0xC3C3C3)) & 0xFFFFFF;
+          want &= Pattern(x - p.x + 5, y - p.y + 2, 0xC3C3C3);
+        }
+      for (const RECT &c : children)
+        if (x >= c.left && x < c.right && y >= c.top && y < c.bottom) want = 0x010203;
+      ASSERT_EQ(Rgb(shown.At(x, y)), want) << "at " << x << "," << y;
+    }
+  DestroyWindow(top);
 }
 
 TEST_F(Drawing, AHandleDeletedOnAnotherThreadIsGoneOnThisOne) {

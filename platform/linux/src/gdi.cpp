@@ -85,9 +85,7 @@ bool ClipToSource(const Surface &src, int srcX, int srcY, RECT *dst) {
 
 // The masked pictures' blocks (a repaint's stones are hundreds of small
 // ones): eight pixels a step, one instruction where the processor has the
-// wider vectors and two elsewhere, and a whole block a call. The last few
-// pixels of a row go one by one: a step that overlapped the one before
-// would read pixels just written by halves, which the processor makes wait.
+// wider vectors and two elsewhere, and a whole block a call.
 // ThreadSanitizer cannot run the chooser, which runs before it starts.
 #if defined(__SANITIZE_THREAD__)
 #define WIDE_ROWS
@@ -106,16 +104,53 @@ template <DWORD ROP, class P>
     out = (out | ~in) & 0xFFFFFFu;
 }
 
+// One step of eight pixels at out, read and worked out but not written.
+template <DWORD ROP>
+[[gnu::always_inline]] inline void Step(Pixels8 &o, const uint32_t *out, const uint32_t *in) {
+  Pixels8 n;
+  std::memcpy(&o, out, sizeof o);
+  std::memcpy(&n, in, sizeof n);
+  Apply<ROP>(o, n);
+}
+
+// A row of 9 to 32 pixels (a stone is 25) in STEPS steps, the last ending
+// at the row's end and so overlapping the one before. Every step is read
+// before any is written: the overlap writes the same values twice, and no
+// read waits for a store it half overlaps.
+template <DWORD ROP, int STEPS>
+[[gnu::always_inline]] inline void NarrowRows(uint32_t *__restrict out, int outStride,
+                                              const uint32_t *__restrict in, int inStride, int w, int h) {
+  const int last = w - 8;
+  for (int y = 0; y < h; y++, out += outStride, in += inStride) {
+    Pixels8 a, b, c, z;
+    Step<ROP>(a, out, in);
+    if constexpr (STEPS >= 3) Step<ROP>(b, out + 8, in + 8);
+    if constexpr (STEPS >= 4) Step<ROP>(c, out + 16, in + 16);
+    Step<ROP>(z, out + last, in + last);
+    std::memcpy(out, &a, sizeof a);
+    if constexpr (STEPS >= 3) std::memcpy(out + 8, &b, sizeof b);
+    if constexpr (STEPS >= 4) std::memcpy(out + 16, &c, sizeof c);
+    std::memcpy(out + last, &z, sizeof z);
+  }
+}
+
+// Wider rows step by eight and finish the last few pixels one by one: a
+// step that overlapped the one before would read pixels just written by
+// halves, which the processor makes wait.
 template <DWORD ROP>
 [[gnu::always_inline]] inline void EachBlockStep(uint32_t *__restrict out, int outStride,
                                                  const uint32_t *__restrict in, int inStride, int w, int h) {
+  switch ((w + 7) / 8) {
+    case 2: return NarrowRows<ROP, 2>(out, outStride, in, inStride, w, h);
+    case 3: return NarrowRows<ROP, 3>(out, outStride, in, inStride, w, h);
+    case 4: return NarrowRows<ROP, 4>(out, outStride, in, inStride, w, h);
+    default: break;
+  }
   const int wide = w & ~7;
   for (int y = 0; y < h; y++, out += outStride, in += inStride) {
     for (int i = 0; i < wide; i += 8) {
-      Pixels8 o, n;
-      std::memcpy(&o, out + i, sizeof o);
-      std::memcpy(&n, in + i, sizeof n);
-      Apply<ROP>(o, n);
+      Pixels8 o;
+      Step<ROP>(o, out + i, in + i);
       std::memcpy(out + i, &o, sizeof o);
     }
     for (int i = wide; i < w; i++) Apply<ROP>(out[i], in[i]);
@@ -159,10 +194,18 @@ void UpdateClip(Dc *dc) {
     clip = dc->hasUserClip ? dc->systemClip.Intersect(dc->userClip) : dc->systemClip;
   }
   dc->clipBox = clip.Bounds();
-  if (clip.Rects().size() > 1)
+  dc->clipHoles = Region();
+  dc->clipHolesKnown = false;
+  if (clip.Rects().size() > 1) {
+    // Past a few holes (a rounded corner's steps) testing them costs more
+    // than going through the pieces.
+    Region holes = Region(dc->clipBox).Subtract(clip);
+    dc->clipHolesKnown = holes.Rects().size() <= 8;
+    if (dc->clipHolesKnown) dc->clipHoles = std::move(holes);
     dc->clipParts = std::move(clip);
-  else
+  } else {
     dc->clipParts.Clear();
+  }
 }
 
 bool SurfaceOf(Dc *dc, Surface *out) {
@@ -170,6 +213,7 @@ bool SurfaceOf(Dc *dc, Surface *out) {
   out->clipBox = dc->clipBox;
   out->clipComplex = !dc->clipParts.Empty();
   out->clip = &dc->clipParts;
+  out->holes = dc->clipHolesKnown ? &dc->clipHoles : nullptr;
   if (dc->kind == Dc::MEMORY) {
     Bitmap *b = dc->selected ? dc->selected : StockBitmap();
     out->pixels = b->pixels.get();

@@ -197,6 +197,11 @@ struct Dc : GdiObject {
   // repaint's hundreds of transfers.
   RECT clipBox{};
   Region clipParts;
+  // What of the bounds the clip leaves out, when that is a few rectangles
+  // (a paint's clip is the window less its child windows): a transfer
+  // that meets none of them is wholly inside, one piece.
+  Region clipHoles;
+  bool clipHolesKnown = false;
 };
 // After a change of a context's clip regions or of its bitmap.
 void UpdateClip(Dc *dc);
@@ -229,18 +234,26 @@ struct Surface {
   RECT clipBox{};
   bool clipComplex = false;
   const Region *clip = nullptr;
-  Window *top = nullptr;  // the top-level window whose frame buffer this is
+  const Region *holes = nullptr;  // with clipComplex, when known: see Dc::clipHoles
+  Window *top = nullptr;          // the top-level window whose frame buffer this is
 
   bool ClipEmpty() const { return RectEmpty(clipBox); }
   bool ClipContains(int x, int y) const {
     if (clipComplex) return clip->Contains(x, y);
     return x >= clipBox.left && x < clipBox.right && y >= clipBox.top && y < clipBox.bottom;
   }
+  bool OutsideHoles(const RECT &area) const {
+    if (!holes) return false;
+    for (const RECT &h : holes->Rects())
+      if (h.left < area.right && area.left < h.right && h.top < area.bottom && area.top < h.bottom)
+        return false;
+    return true;
+  }
   // Calls part(rect) for each piece of the clip inside area; returns the
   // bounds of the pieces.
   template <class F>
   RECT EachPart(const RECT &area, F part) const {
-    if (!clipComplex) {
+    if (!clipComplex || OutsideHoles(area)) {
       RECT r = RectIntersect(clipBox, area);
       if (!RectEmpty(r)) part(r);
       return r;

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <functional>
@@ -23,7 +24,10 @@
 #include "ui/shell.h"
 #include "ui/sprites.h"
 
-int main() {
+// With arguments CASE COUNT (floor, full, blink or hover) it runs only that
+// repaint, COUNT times, and prints nothing: a run to profile or to count
+// instructions in (perf stat, perf record), less the same run with COUNT 0.
+int main(int argc, char **argv) {
   HINSTANCE instance = GetModuleHandleA(nullptr);
   RegisterMainClass(instance);
   if (!CreateMainWindow(instance, SW_SHOWNORMAL)) return 1;
@@ -63,14 +67,24 @@ int main() {
     UpdateWindow(mainWindow);
   };
   struct Case {
+    const char *name;
     const char *what;
     std::function<void()> run;
     std::vector<double> wall, processor;
   };
-  std::vector<Case> cases = {{"floor: one 650 x 517 copy and present", floor, {}, {}},
-                             {"full repaint, board with 120 stones", full, {}, {}},
-                             {"the last stone's blink", blink, {}, {}},
-                             {"a button's hover", hover, {}, {}}};
+  std::vector<Case> cases = {{"floor", "floor: one 650 x 517 copy and present", floor, {}, {}},
+                             {"full", "full repaint, board with 120 stones", full, {}, {}},
+                             {"blink", "the last stone's blink", blink, {}, {}},
+                             {"hover", "a button's hover", hover, {}, {}}};
+  if (argc == 3) {
+    for (Case &c : cases)
+      if (std::strcmp(c.name, argv[1]) == 0) {
+        for (long i = 0, n = std::atol(argv[2]); i < n; ++i) c.run();
+        return 0;
+      }
+    std::fprintf(stderr, "usage: ui_bench [floor|full|blink|hover COUNT]\n");
+    return 2;
+  }
   // Blocks of 100 of each, interleaved, so that other work on the machine
   // falls on all of them alike; the medians of the blocks are printed. The
   // processor time is this thread's own, which other programs on a busy
