@@ -9,11 +9,13 @@ int Searcher::Evaluate(Colour side) const {
   // score and its negation are the two sides' views, so what the table
   // learnt holds whoever searched. The side to move gets a tempo, and the
   // threat combinations, which mean one thing to the side that moves and
-  // another to the side that must answer, are weighed from its view.
+  // another to the side that must answer, are weighed from its view, as
+  // are the attacks it can start at once.
   int score = pos_.TotalWorth(side) - pos_.TotalWorth(Opponent(side)) + TEMPO;
   unsigned bits = CombinationBits(pos_, side);
   for (int k = 0; bits; ++k, bits >>= 1)
     if (bits & 1) score += COMBINATION_WORTH[k];
+  for (int k = 0; k < INITIATIVES; ++k) score += INITIATIVE_WORTH[k] * pos_.Count(side, INITIATIVE_KINDS[k]);
   return score;
 }
 

@@ -17,6 +17,7 @@ void Extract(const Position &p, Colour side, int *f) {
   f[F_TEMPO] = 1;
   unsigned bits = CombinationBits(p, side);
   for (int k = 0; k < COMBINATIONS; ++k) f[F_COMBINATION + k] = (bits >> k) & 1;
+  for (int k = 0; k < INITIATIVES; ++k) f[F_INITIATIVE + k] = p.Count(side, INITIATIVE_KINDS[k]);
 }
 
 void CurrentWeights(int *w) {
@@ -24,6 +25,7 @@ void CurrentWeights(int *w) {
   for (int i = 0; i < PT_KINDS; ++i) w[F_THREAT + i] = PT_BONUS[i];
   w[F_TEMPO] = TEMPO;
   for (int i = 0; i < COMBINATIONS; ++i) w[F_COMBINATION + i] = COMBINATION_WORTH[i];
+  for (int i = 0; i < INITIATIVES; ++i) w[F_INITIATIVE + i] = INITIATIVE_WORTH[i];
 }
 
 }  // namespace engine

@@ -38,17 +38,27 @@ inline unsigned CombinationBits(const Position &p, Colour side) {
   return bits;
 }
 
-// The weights in one row: SHAPE_WORTH, PT_BONUS, TEMPO, COMBINATION_WORTH.
+// The threats whose points count once more for the side to move: a point
+// where the mover can make a two, crossing twos or a three is an attack it
+// can start now, while the other's must wait a move and may be spoilt. The
+// symmetric bonus (PT_BONUS) weighs both sides' points alike; these weigh
+// the mover's alone on top of it.
+constexpr PointThreat INITIATIVE_KINDS[] = {PT_TWO, PT_TWO_TWO, PT_THREE, PT_FOUR_ONLY};
+constexpr int INITIATIVES = sizeof INITIATIVE_KINDS / sizeof INITIATIVE_KINDS[0];
+
+// The weights in one row: SHAPE_WORTH, PT_BONUS, TEMPO, COMBINATION_WORTH,
+// INITIATIVE_WORTH.
 constexpr int F_SHAPE = 0;
 constexpr int F_THREAT = F_SHAPE + LINE_SHAPES;
 constexpr int F_TEMPO = F_THREAT + PT_KINDS;
 constexpr int F_COMBINATION = F_TEMPO + 1;
-constexpr int FEATURES = F_COMBINATION + COMBINATIONS;
+constexpr int F_INITIATIVE = F_COMBINATION + COMBINATIONS;
+constexpr int FEATURES = F_INITIATIVE + INITIATIVES;
 
 // What each weight is multiplied by for side to move: the mover's count of
 // (empty point, line) pairs of each shape and of empty points of each
 // threat, less the other's; 1 for the tempo; 1 for each combination that
-// holds.
+// holds; the mover's own count of points of each INITIATIVE_KINDS threat.
 void Extract(const Position &p, Colour side, int *features);
 // The weights params.h holds, in the same order.
 void CurrentWeights(int *weights);

@@ -23,6 +23,7 @@ constexpr int SHAPE_WORTH[LINE_SHAPES] = {0, 9, 10, 13, 15, 64, 58, 124, 400};
 constexpr int PT_BONUS[PT_KINDS] = {0, 13, 0, 0, 19, 9, 60, 8, 180, 278, 1000};
 constexpr int TEMPO = 17;
 constexpr int COMBINATION_WORTH[COMBINATIONS] = {299, 345, 2997, 0, 0, -125, -130};
+constexpr int INITIATIVE_WORTH[INITIATIVES] = {0, 0, 0, 0};
 
 // Threat searches: fours in a row the VCF follows (no real line is near as
 // long) and threats in a row the VCT follows, at most.

@@ -79,8 +79,7 @@ TEST(EngineEvaluation, SameForEitherColourAndOppositeForTheOtherSide) {
     Extract(p, SECOND, second);
     for (int i = 0; i < F_TEMPO; ++i) ASSERT_EQ(first[i], -second[i]) << "feature " << i;
     int moverParts = w[F_TEMPO] * 2;
-    for (int k = 0; k < COMBINATIONS; ++k)
-      moverParts += w[F_COMBINATION + k] * (first[F_COMBINATION + k] + second[F_COMBINATION + k]);
+    for (int i = F_COMBINATION; i < FEATURES; ++i) moverParts += w[i] * (first[i] + second[i]);
     ASSERT_EQ(s.Evaluation(b.data(), FIRST) + s.Evaluation(b.data(), SECOND), moverParts);
   }
 }

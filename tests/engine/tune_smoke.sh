@@ -22,9 +22,10 @@ read -r before after < <(sed -n 's/^loss (cross-entropy) before \([0-9.]*\) afte
 awk -v b="$before" -v a="$after" 'BEGIN { exit !(a < b) }' || fail "loss not lowered: $before -> $after"
 diff <(grep -v '^wrote ' "$work/first.txt") "$work/second.txt" >/dev/null || fail "a second run differs"
 # The written lines are the printed ones, and nothing else in the file moved.
-for name in 'SHAPE_WORTH\[LINE_SHAPES\]' 'PT_BONUS\[PT_KINDS\]' 'TEMPO' 'COMBINATION_WORTH\[COMBINATIONS\]'; do
+for name in 'SHAPE_WORTH\[LINE_SHAPES\]' 'PT_BONUS\[PT_KINDS\]' 'TEMPO' 'COMBINATION_WORTH\[COMBINATIONS\]' \
+  'INITIATIVE_WORTH\[INITIATIVES\]'; do
   line=$(grep "^constexpr int $name = " "$work/params.h") || fail "$name missing from the file"
   grep -qF "  $line" "$work/first.txt" || fail "$name written is not the one printed"
 done
-[ "$(diff "$params" "$work/params.h" | grep -c '^>')" -le 4 ] || fail "more than the weight lines changed"
+[ "$(diff "$params" "$work/params.h" | grep -c '^>')" -le 5 ] || fail "more than the weight lines changed"
 echo "gomoku-tune: $before -> $after, deterministic, params written"

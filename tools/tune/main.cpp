@@ -123,11 +123,15 @@ double Sigmoid(double x) { return 1.0 / (1.0 + std::exp(-x)); }
 // A game's result labels every position of it, so the fit has about as
 // many independent facts as games, not positions: the weights are held
 // near today's by a ridge term, ridge * sum(((w - w0) / scale)^2), with
-// each weight's scale its own size (at least 16, and 256 for the
-// combinations, which count once a position where shapes count dozens).
+// each weight's scale its own size (at least 16, 256 for the
+// combinations, which count once a position where shapes count dozens,
+// and 64 for the mover's threat points, which count a few).
 double ridge = 0.0005;
 double start[FEATURES];
-double Scale(int i) { return std::max(i >= F_COMBINATION ? 256.0 : 16.0, std::fabs(start[i])); }
+double Scale(int i) {
+  double least = i >= F_INITIATIVE ? 64.0 : i >= F_COMBINATION ? 256.0 : 16.0;
+  return std::max(least, std::fabs(start[i]));
+}
 double Penalty(const double *w) {
   double p = 0;
   for (int i = 0; i < FEATURES; ++i) p += (w[i] - start[i]) * (w[i] - start[i]) / (Scale(i) * Scale(i));
@@ -177,6 +181,7 @@ const int ORDER[][2] = {
 };
 
 double Lowest(int i) {
+  if (i >= F_INITIATIVE) return -500;
   if (i >= F_COMBINATION) {
     int k = i - F_COMBINATION;
     return k <= C_OWN_DOUBLE_THREE ? 0 : -3000;
@@ -184,6 +189,7 @@ double Lowest(int i) {
   return i == F_TEMPO ? -500 : 0;
 }
 double Highest(int i) {
+  if (i >= F_INITIATIVE) return 500;
   if (i >= F_COMBINATION) {
     int k = i - F_COMBINATION;
     return k <= C_OWN_DOUBLE_THREE ? 3000 : 0;
@@ -289,7 +295,8 @@ std::vector<std::string> ParamLines(const double *w) {
   return {"constexpr int SHAPE_WORTH[LINE_SHAPES] = " + Row(w, F_SHAPE, LINE_SHAPES) + ";",
           "constexpr int PT_BONUS[PT_KINDS] = " + Row(w, F_THREAT, PT_KINDS) + ";",
           "constexpr int TEMPO = " + std::to_string(static_cast<int>(w[F_TEMPO])) + ";",
-          "constexpr int COMBINATION_WORTH[COMBINATIONS] = " + Row(w, F_COMBINATION, COMBINATIONS) + ";"};
+          "constexpr int COMBINATION_WORTH[COMBINATIONS] = " + Row(w, F_COMBINATION, COMBINATIONS) + ";",
+          "constexpr int INITIATIVE_WORTH[INITIATIVES] = " + Row(w, F_INITIATIVE, INITIATIVES) + ";"};
 }
 
 // Replaces each of params.h's weight lines (found by what precedes " = ")
