@@ -121,4 +121,20 @@ TEST(EngineEvaluation, ThreatCombinationsFromTheSideToMove) {
   }
 }
 
+// The mover's attack points are its own: X's open two gives X, to move,
+// points that make a three, and O, to move, none of its own.
+TEST(EngineEvaluation, InitiativeCountsOnlyTheMoversPoints) {
+  referee::Board b = referee::Parse({"..........", "..........", "....XX....", "..........", "....O....."});
+  Position p;
+  p.SetUp(b.data());
+  int x[FEATURES], o[FEATURES];
+  Extract(p, FIRST, x);
+  Extract(p, SECOND, o);
+  int three = 0;
+  while (INITIATIVE_KINDS[three] != PT_THREE) ++three;
+  EXPECT_EQ(x[F_INITIATIVE + three], p.Count(FIRST, PT_THREE));
+  EXPECT_GT(x[F_INITIATIVE + three], 0);
+  EXPECT_EQ(o[F_INITIATIVE + three], 0);
+}
+
 }  // namespace
