@@ -11,19 +11,28 @@ namespace engine {
 
 // Evaluation: what one line shape is worth at an empty point (by
 // LineShape), the extra for the combinations that decide games (by
-// PointThreat), the side to move's tempo, and what each threat combination
-// of both sides adds (by Combination, features.h). Fitted by gomoku-tune
-// (its defaults) to 1,064 games of the master against itself at 3,000 and
-// 5,000 nodes a move over --stones 4 openings: 33,849 quiet positions, a
-// held-out loss of 0.6557 with the hand-set weights and 0.6295 with these.
-// The games come back move for move from the brain of 133d870 (built by
-// tools/match/build-baseline.sh): gomoku-match --games 1064 --ms 2000
-// --stones 4 --moves 1 B --level 3 --nodes 3000 -- B --level 3 --nodes 5000.
-constexpr int SHAPE_WORTH[LINE_SHAPES] = {0, 9, 10, 13, 15, 64, 58, 124, 400};
-constexpr int PT_BONUS[PT_KINDS] = {0, 13, 0, 0, 19, 9, 60, 8, 180, 278, 1000};
-constexpr int TEMPO = 17;
-constexpr int COMBINATION_WORTH[COMBINATIONS] = {299, 345, 2997, 0, 0, -125, -130};
-constexpr int INITIATIVE_WORTH[INITIATIVES] = {0, 0, 0, 0};
+// PointThreat), the side to move's tempo, what each threat combination of
+// both sides adds (by Combination, features.h), and what each point where
+// the side to move can start an attack adds for it (by INITIATIVE_KINDS).
+// Fitted by gomoku-tune (its defaults), starting from and held near the
+// weights of aa3ce30 (the initiative's at 0), to 589 games, 16,442 quiet
+// positions (every 5th game, 3,952 positions, held out): the held-out loss
+// fell from 0.6584 to 0.6559, the fitted 0.5925 to 0.5808.
+//   gomoku-tune SELF tools/tune/games/master-vs-sparring-100ms.txt
+// The 173 games of the second file are the master (the brain of aa3ce30)
+// against the sparring engine at 100 ms a move, --stones 4 openings 0-86
+// (gomoku-match --ms 100 --slack 1200 --match 1000000 --stones 4 --moves 1
+// A --level 3 -- pbrain-aiwine): kept, as timed games do not come back.
+// SELF, 416 games of the master against itself, comes back move for move
+// from the brain of 133d870 (built by tools/match/build-baseline.sh): the
+// first 416 of gomoku-match --games 1064 --ms 2000 --stones 4 --moves 1
+// B --level 3 --nodes 3000 -- B --level 3 --nodes 5000 (the weights of
+// aa3ce30 were fitted to all 1,064).
+constexpr int SHAPE_WORTH[LINE_SHAPES] = {0, 9, 9, 13, 28, 63, 123, 123, 400};
+constexpr int PT_BONUS[PT_KINDS] = {0, 17, 6, 0, 26, 14, 25, 13, 184, 241, 1000};
+constexpr int TEMPO = 19;
+constexpr int COMBINATION_WORTH[COMBINATIONS] = {93, 109, 3000, 0, 0, -195, -192};
+constexpr int INITIATIVE_WORTH[INITIATIVES] = {6, 3, 12, 0};
 
 // Threat searches: fours in a row the VCF follows (no real line is near as
 // long) and threats in a row the VCT follows, at most.

@@ -291,7 +291,7 @@ TEST(EngineSearch, SignatureAtAFixedNodeBudget) {
     moves += referee::Name(r.move) + ":" + std::to_string(r.score) + "/" + std::to_string(r.depth) + " ";
     nodes += r.nodes;
   }
-  EXPECT_EQ(moves, "g9:-8/6 i12:1517/6 e6:1109/6 i6:888/7 j9:29997/0 g5:29997/0 f3:29997/0 d5:29997/0 ");
+  EXPECT_EQ(moves, "g12:185/7 g13:1454/7 e6:742/6 i6:713/7 j9:29997/0 g5:29997/0 f3:29997/0 d5:29997/0 ");
   EXPECT_EQ(nodes, 80000);
 }
 
