@@ -7,14 +7,10 @@
 namespace engine {
 namespace {
 
-const int DX[4] = {1, 0, 1, 1};
-const int DY[4] = {0, 1, 1, -1};
-
 // A line window is the eight points at offsets -4..-1 and 1..4 around the
 // point; slot k holds offset OFFSETS[k], two bits each in a 16-bit key:
 // 0 empty, 1 and 2 the players, 3 the edge or a wall.
 const int OFFSETS[8] = {-4, -3, -2, -1, 1, 2, 3, 4};
-int Slot(int offset) { return offset < 0 ? offset + 4 : offset + 3; }
 
 enum WindowCell { W_EMPTY, W_OWN, W_BLOCKED };
 
@@ -103,26 +99,57 @@ const ShapeTables &Shapes() {
 // Built before main, so the search never meets a guard on the hot path.
 const ShapeTables *const shapeTables = &Shapes();
 
+// The board as lines: each of the four directions' lines is one word of
+// two bits a point (0 empty, 1 and 2 the players, 3 a wall), with four
+// points of edge (3) before its first point and after its last. A point's
+// window in a line is then a shift of its line's word, and a play writes
+// four words instead of the 32 windows around it.
+constexpr int LINES = 2 * SIZE - 1;
+constexpr int PAD = 4;
+// From a point to the next one along each direction: across, down, down
+// to the right, up to the right.
+const int STEP[4] = {1, SIZE, SIZE + 1, 1 - SIZE};
+
 struct Geometry {
-  int16_t neighbour[CELLS][4][9];  // [offset + 4], NO_CELL off the board
-  uint16_t edgeKey[CELLS][4];      // the window of an empty board: edges only
+  uint8_t line[CELLS][4];
+  uint8_t shift[CELLS][4];       // twice the point's place in its line's word
+  uint64_t emptyLine[4][LINES];  // every line of an empty board
+  int16_t near[CELLS][25];       // the points within two steps (king or knight-like)
+  uint8_t nearCount[CELLS];
   Geometry() {
-    for (int c = 0; c < CELLS; ++c)
+    for (auto &dir : emptyLine)
+      for (uint64_t &w : dir) w = ~uint64_t(0);
+    for (int c = 0; c < CELLS; ++c) {
+      int x = c % SIZE, y = c / SIZE;
+      const int lineOf[4] = {y, x, x - y + SIZE - 1, x + y};
+      const int placeOf[4] = {x, y, x, x};
       for (int d = 0; d < 4; ++d) {
-        edgeKey[c][d] = 0;
-        for (int off = -4; off <= 4; ++off) {
-          int x = c % SIZE + off * DX[d], y = c / SIZE + off * DY[d];
-          bool on = x >= 0 && x < SIZE && y >= 0 && y < SIZE;
-          neighbour[c][d][off + 4] = static_cast<int16_t>(on ? y * SIZE + x : NO_CELL);
-          if (!on) edgeKey[c][d] |= static_cast<uint16_t>(3 << (2 * Slot(off)));
-        }
+        line[c][d] = static_cast<uint8_t>(lineOf[d]);
+        shift[c][d] = static_cast<uint8_t>(2 * (placeOf[d] + PAD));
+        emptyLine[d][lineOf[d]] &= ~(uint64_t(3) << shift[c][d]);
       }
+      nearCount[c] = 0;
+      for (int dy = -2; dy <= 2; ++dy)
+        for (int dx = -2; dx <= 2; ++dx) {
+          int nx = x + dx, ny = y + dy;
+          if (nx >= 0 && nx < SIZE && ny >= 0 && ny < SIZE)
+            near[c][nearCount[c]++] = static_cast<int16_t>(ny * SIZE + nx);
+        }
+    }
   }
 };
 
 const Geometry &Geo() {
   static const Geometry g;
   return g;
+}
+const Geometry *const geometry = &Geo();
+
+// The window key (see OFFSETS) of the point at shift in a line's word: the
+// eight points around it, the point itself left out.
+inline unsigned WindowKey(uint64_t word, int shift) {
+  unsigned w = static_cast<unsigned>(word >> (shift - 2 * PAD));
+  return (w & 0xFF) | ((w >> 2) & 0xFF00);
 }
 
 uint64_t SplitMix(uint64_t &s) {
@@ -176,47 +203,52 @@ PointThreat CombineSlow(const uint8_t *s) {
   return PT_NOTHING;
 }
 
-// The threat and the worth of every combination of four line shapes.
+// The threat and the worth of every combination of four line shapes, by
+// the index s0 * 729 + s1 * 81 + s2 * 9 + s3; side by side, as one load.
+struct PointValue {
+  int16_t worth;
+  uint8_t threat;
+};
+const int POWER9[4] = {729, 81, 9, 1};
+
 struct Combinations {
-  uint8_t threat[6561];
-  int16_t worth[6561];
+  PointValue of[6561];
   Combinations() {
     for (int i = 0; i < 6561; ++i) {
       uint8_t s[4] = {uint8_t(i / 729), uint8_t(i / 81 % 9), uint8_t(i / 9 % 9), uint8_t(i % 9)};
-      threat[i] = CombineSlow(s);
-      worth[i] = static_cast<int16_t>(SHAPE_WORTH[s[0]] + SHAPE_WORTH[s[1]] + SHAPE_WORTH[s[2]] +
-                                      SHAPE_WORTH[s[3]] + PT_BONUS[threat[i]]);
+      of[i].threat = CombineSlow(s);
+      of[i].worth = static_cast<int16_t>(SHAPE_WORTH[s[0]] + SHAPE_WORTH[s[1]] + SHAPE_WORTH[s[2]] +
+                                         SHAPE_WORTH[s[3]] + PT_BONUS[of[i].threat]);
     }
   }
 };
 const Combinations combinations;
 
-inline int CombinationIndex(const uint8_t *s) { return s[0] * 729 + s[1] * 81 + s[2] * 9 + s[3]; }
-
 }  // namespace
 
 uint64_t SideKey(int colour) { return ZKeys().side[colour]; }
 
-Position::Position() : log_(new Change[MAX_CHANGES]), frames_(new Frame[MAX_FRAMES]) {
+Position::Position() : log_(new uint32_t[MAX_CHANGES]), frames_(new Frame[MAX_FRAMES]) {
   uint8_t empty[CELLS] = {};
   SetUp(empty);
 }
 
 void Position::SetUp(const uint8_t *cells) {
-  const Geometry &g = Geo();
   std::memset(stone_, 0, sizeof stone_);
   std::memset(near_, 0, sizeof near_);
-  std::memcpy(lineKey_, g.edgeKey, sizeof lineKey_);
+  std::memcpy(line_, geometry->emptyLine, sizeof line_);
   std::memset(total_, 0, sizeof total_);
   std::memset(count_, 0, sizeof count_);
   key_ = 0;
   stones_ = 0;
+  focus_ = 0;
   logSize_ = 0;
   frameCount_ = 0;
   for (int c = 0; c < CELLS; ++c) {
-    for (int colour = 0; colour < 2; ++colour) {
-      threat_[colour][c] = PT_NOTHING;
-      worth_[colour][c] = 0;
+    for (int at = c; at < 2 * CELLS; at += CELLS) {
+      combo_[at] = 0;
+      threat_[at] = PT_NOTHING;
+      worth_[at] = 0;
     }
     Enter(c);
     Refresh(c);
@@ -229,72 +261,126 @@ void Position::SetUp(const uint8_t *cells) {
 // the sums and counts.
 void Position::Leave(int cell) {
   for (int k = 0; k < 2; ++k) {
-    total_[k] -= worth_[k][cell];
-    --count_[k][threat_[k][cell]];
+    total_[k] -= worth_[k * CELLS + cell];
+    --count_[k][threat_[k * CELLS + cell]];
   }
 }
 
 void Position::Enter(int cell) {
   for (int k = 0; k < 2; ++k) {
-    total_[k] += worth_[k][cell];
-    ++count_[k][threat_[k][cell]];
+    total_[k] += worth_[k * CELLS + cell];
+    ++count_[k][threat_[k * CELLS + cell]];
   }
 }
 
-void Position::RefreshLine(int cell, int d) {
-  const uint8_t *both = shapeTables->byKey[lineKey_[cell][d]];
-  for (int k = 0; k < 2; ++k) {
-    uint8_t *s = shape_[k][cell];
-    uint8_t fresh = both[k];
-    if (fresh == s[d]) continue;
-    if (logging_)
-      log_[logSize_++] = Change{static_cast<int16_t>(cell), static_cast<uint8_t>(k * 4 + d), s[d],
-                                threat_[k][cell], worth_[k][cell]};
-    s[d] = fresh;
-    int idx = CombinationIndex(s);
-    int th = combinations.threat[idx], w = combinations.worth[idx];
-    total_[k] += w - worth_[k][cell];
-    --count_[k][threat_[k][cell]];
-    ++count_[k][th];
-    threat_[k][cell] = static_cast<uint8_t>(th);
-    worth_[k][cell] = static_cast<int16_t>(w);
-  }
+unsigned Position::Window(int cell, int d) const {
+  const Geometry &g = *geometry;
+  return WindowKey(line_[d][g.line[cell][d]], g.shift[cell][d]);
+}
+
+// The shape in line d of the point and colour at (see At) becomes fresh;
+// what changed goes to the log at end (when log is set), and the log's new
+// end comes back. Only what changed is worked out again: the combination
+// index moves by the shape's step, and the sums and counts by the
+// difference of the two combinations.
+template <bool log>
+inline uint32_t *Position::Reshape(int at, int d, unsigned fresh, uint32_t *end) {
+  unsigned place = 4 * at + d, old = shape_[place];
+  if (fresh == old) return end;
+  unsigned was = combo_[at];
+  if (log) *end++ = was | place << 13 | old << 24;
+  unsigned now = was + (fresh - old) * POWER9[d];
+  const PointValue before = combinations.of[was], after = combinations.of[now];
+  int k = at >= CELLS;
+  shape_[place] = static_cast<uint8_t>(fresh);
+  combo_[at] = static_cast<uint16_t>(now);
+  total_[k] += after.worth - before.worth;
+  --count_[k][before.threat];
+  ++count_[k][after.threat];
+  threat_[at] = after.threat;
+  worth_[at] = after.worth;
+  return end;
 }
 
 void Position::Refresh(int cell) {
-  const ShapeTables &t = Shapes();
   Leave(cell);
   for (int k = 0; k < 2; ++k) {
-    uint8_t *s = shape_[k][cell];
-    for (int d = 0; d < 4; ++d) s[d] = t.byKey[lineKey_[cell][d]][k];
-    int idx = CombinationIndex(s);
-    threat_[k][cell] = combinations.threat[idx];
-    worth_[k][cell] = combinations.worth[idx];
+    int at = k * CELLS + cell, idx = 0;
+    for (int d = 0; d < 4; ++d) {
+      shape_[4 * at + d] = shapeTables->byKey[Window(cell, d)][k];
+      idx += shape_[4 * at + d] * POWER9[d];
+    }
+    combo_[at] = static_cast<uint16_t>(idx);
+    threat_[at] = combinations.of[idx].threat;
+    worth_[at] = combinations.of[idx].worth;
   }
   Enter(cell);
 }
 
+// Puts value (a colour, or 0 to lift) at cell in its four lines.
+void Position::SetLines(int cell, int value) {
+  const Geometry &g = *geometry;
+  for (int d = 0; d < 4; ++d) {
+    uint64_t &line = line_[d][g.line[cell][d]];
+    int shift = g.shift[cell][d];
+    line = (line & ~(uint64_t(3) << shift)) | (uint64_t(value) << shift);
+  }
+}
+
+// Works out again the shapes of the empty points within four steps of
+// cell along its lines: both colours', or
+// (focused) the focus colour's and the other's fives alone.
+template <bool log, Position::Keep keep>
+void Position::RefreshAround(int cell) {
+  const Geometry &g = *geometry;
+  uint32_t *end = log_.get() + logSize_;
+  int full = focus_ - 1, other = 1 - full;
+  for (int d = 0; d < 4; ++d) {
+    uint64_t word = line_[d][g.line[cell][d]];
+    int shift = g.shift[cell][d];
+    // The empty points of the nine around cell, one bit each at its even
+    // place (points off the board read as walls); the middle is cell.
+    uint32_t window = static_cast<uint32_t>(word >> (shift - 2 * PAD)) & 0x3FFFF;
+    uint32_t empty = ~(window | window >> 1) & 0x15455;
+    for (; empty; empty &= empty - 1) {
+      int bit = __builtin_ctz(empty), off = bit / 2 - PAD;
+      int q = cell + off * STEP[d];
+      const uint8_t *both = shapeTables->byKey[WindowKey(word, shift + 2 * off)];
+      if (keep == KEEP_BOTH) {
+        end = Reshape<log>(q, d, both[0], end);
+        end = Reshape<log>(CELLS + q, d, both[1], end);
+      } else {
+        end = Reshape<log>(full * CELLS + q, d, both[full], end);
+        if (keep == KEEP_FOCUS_AND_FIVES && both[other] == LINE_FIVE)
+          end = Reshape<log>(other * CELLS + q, d, LINE_FIVE, end);
+      }
+    }
+  }
+  if (log) logSize_ = static_cast<int>(end - log_.get());
+}
+
 void Position::Play(int cell, int colour) {
-  const Geometry &g = Geo();
   Frame &f = frames_[frameCount_++];
   f.cell = cell;
   f.logStart = logSize_;
+  f.near = !focus_ && colour != WALL;
   std::memcpy(f.total, total_, sizeof total_);
   std::memcpy(f.count, count_, sizeof count_);
-  logging_ = true;
   Leave(cell);
   stone_[cell] = static_cast<uint8_t>(colour);
   ++stones_;
   key_ ^= ZKeys().stone[colour][cell];
-  for (int d = 0; d < 4; ++d)
-    for (int off = -4; off <= 4; ++off) {
-      int q = g.neighbour[cell][d][off + 4];
-      if (off == 0 || q == NO_CELL) continue;
-      lineKey_[q][d] = static_cast<uint16_t>(lineKey_[q][d] | (colour << (2 * Slot(-off))));
-      if (stone_[q] == 0) RefreshLine(q, d);
-    }
-  logging_ = false;
-  if (colour != WALL) AddNear(cell, 1);
+  SetLines(cell, colour);
+  // Focused, the other colour's shapes change only where its own stone
+  // makes it a five: the focus colour's stones cannot take a five point of
+  // the other's away but by filling it, and then it leaves the counts.
+  if (!focus_)
+    RefreshAround<true, KEEP_BOTH>(cell);
+  else if (colour == focus_)
+    RefreshAround<true, KEEP_FOCUS>(cell);
+  else
+    RefreshAround<true, KEEP_FOCUS_AND_FIVES>(cell);
+  if (f.near) AddNear(cell, 1);
 }
 
 void Position::Undo(int cell) {
@@ -304,20 +390,24 @@ void Position::Undo(int cell) {
     return;
   }
   const Frame &f = frames_[--frameCount_];
-  int colour = Lift(cell, false);
-  while (logSize_ > f.logStart) {
-    const Change ch = log_[--logSize_];
-    int k = ch.colourAndDir >> 2, q = ch.cell;
-    shape_[k][q][ch.colourAndDir & 3] = ch.shape;
-    threat_[k][q] = ch.threat;
-    worth_[k][q] = ch.worth;
+  Lift(cell, false);
+  const uint32_t *start = log_.get() + f.logStart;
+  for (const uint32_t *at = log_.get() + logSize_; at != start;) {
+    uint32_t ch = *--at;
+    unsigned combo = ch & 0x1FFF, place = (ch >> 13) & 0x7FF, point = place >> 2;
+    const PointValue was = combinations.of[combo];
+    shape_[place] = static_cast<uint8_t>(ch >> 24);
+    combo_[point] = static_cast<uint16_t>(combo);
+    threat_[point] = was.threat;
+    worth_[point] = was.worth;
   }
+  logSize_ = f.logStart;
   // The sums and counts as they were before the play, the point itself
   // counted again as empty. Nothing refreshed its own shapes while it was
   // taken, and every play since has been undone: they are as they were.
   std::memcpy(total_, f.total, sizeof total_);
   std::memcpy(count_, f.count, sizeof count_);
-  if (colour != WALL) AddNear(cell, -1);
+  if (f.near) AddNear(cell, -1);
 }
 
 void Position::UndoWorkedOut(int cell) {
@@ -331,45 +421,38 @@ void Position::UndoWorkedOut(int cell) {
 // Takes the stone off the board and out of its neighbours' line windows,
 // working their shapes out again when refresh is set; returns its colour.
 int Position::Lift(int cell, bool refresh) {
-  const Geometry &g = Geo();
   int colour = stone_[cell];
   stone_[cell] = 0;
   --stones_;
   key_ ^= ZKeys().stone[colour][cell];
-  for (int d = 0; d < 4; ++d)
-    for (int off = -4; off <= 4; ++off) {
-      int q = g.neighbour[cell][d][off + 4];
-      if (off == 0 || q == NO_CELL) continue;
-      lineKey_[q][d] = static_cast<uint16_t>(lineKey_[q][d] & ~(3 << (2 * Slot(-off))));
-      if (refresh && stone_[q] == 0) RefreshLine(q, d);
-    }
+  SetLines(cell, 0);
+  if (refresh) RefreshAround<false, KEEP_BOTH>(cell);
   return colour;
 }
 
 void Position::AddNear(int cell, int delta) {
-  int x = cell % SIZE, y = cell / SIZE;
-  for (int dy = -2; dy <= 2; ++dy)
-    for (int dx = -2; dx <= 2; ++dx) {
-      int nx = x + dx, ny = y + dy;
-      if (nx >= 0 && nx < SIZE && ny >= 0 && ny < SIZE)
-        near_[ny * SIZE + nx] = static_cast<uint8_t>(near_[ny * SIZE + nx] + delta);
-    }
+  const Geometry &g = *geometry;
+  for (int i = 0; i < g.nearCount[cell]; ++i)
+    near_[g.near[cell][i]] = static_cast<uint8_t>(near_[g.near[cell][i]] + delta);
 }
 
 int Position::FivePoint(int colour) const {
   if (Count(colour, PT_MAKES_FIVE) == 0) return NO_CELL;
   for (int c = 0; c < CELLS; ++c)
-    if (stone_[c] == 0 && threat_[colour - 1][c] == PT_MAKES_FIVE) return c;
+    if (stone_[c] == 0 && threat_[At(colour, c)] == PT_MAKES_FIVE) return c;
   return NO_CELL;
 }
 
 int Position::FivePointNear(int colour, int cell) const {
-  const Geometry &g = Geo();
-  for (int d = 0; d < 4; ++d)
+  const Geometry &g = *geometry;
+  for (int d = 0; d < 4; ++d) {
+    uint64_t word = line_[d][g.line[cell][d]];
+    int shift = g.shift[cell][d];
     for (int off = -4; off <= 4; ++off) {
-      int q = g.neighbour[cell][d][off + 4];
-      if (off != 0 && q != NO_CELL && stone_[q] == 0 && shape_[colour - 1][q][d] == LINE_FIVE) return q;
+      int q = cell + off * STEP[d];
+      if (off != 0 && ((word >> (shift + 2 * off)) & 3) == 0 && Shape(colour, q, d) == LINE_FIVE) return q;
     }
+  }
   return NO_CELL;
 }
 

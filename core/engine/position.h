@@ -1,10 +1,11 @@
 // The master engine's board: stones plus, for every empty point and both
 // colours, the shape a stone there would make in each of the four lines.
 // Shapes come from a table indexed by the eight neighbours of the point in
-// that line, so a move only has to refresh the 32 points within four steps
-// of it along its lines; the evaluation sums and the per-shape counts follow
-// along, and undo is the same walk backwards. Free-style rules: five or more
-// in a row wins.
+// that line, read from the line's word of two bits a point, so a move
+// writes four words and refreshes only the empty points within four steps
+// of it along its lines; the evaluation sums and the per-shape counts
+// follow along, and undo puts back what the move changed from a log.
+// Free-style rules: five or more in a row wins.
 #pragma once
 
 #include <cstdint>
@@ -72,10 +73,12 @@ class Position {
   // Stones of either colour within two steps (king or knight-like square).
   int Near(int cell) const { return near_[cell]; }
 
-  LineShape Shape(int colour, int cell, int dir) const { return LineShape(shape_[colour - 1][cell][dir]); }
-  PointThreat Threat(int colour, int cell) const { return PointThreat(threat_[colour - 1][cell]); }
+  LineShape Shape(int colour, int cell, int dir) const {
+    return LineShape(shape_[4 * At(colour, cell) + dir]);
+  }
+  PointThreat Threat(int colour, int cell) const { return PointThreat(threat_[At(colour, cell)]); }
   // The evaluation's worth of an empty point to a colour.
-  int Worth(int colour, int cell) const { return worth_[colour - 1][cell]; }
+  int Worth(int colour, int cell) const { return worth_[At(colour, cell)]; }
   int TotalWorth(int colour) const { return total_[colour - 1]; }
   // Empty points where a stone of colour would make the threat.
   int Count(int colour, PointThreat t) const { return count_[colour - 1][t]; }
@@ -89,49 +92,74 @@ class Position {
   // A point where colour makes five on a line through cell, or NO_CELL.
   int FivePointNear(int colour, int cell) const;
 
+  // A search of one colour's fours reads little of the other colour, and
+  // half of a play's work is that colour's shapes. Focused on a colour,
+  // plays keep that colour's shapes, threats, worths and counts in full, of
+  // the other colour only where it makes five (Threat, Count and FivePoint
+  // of PT_MAKES_FIVE), and neither the sums of the other colour nor the
+  // near counts. All of it is right again once every play made while
+  // focused is undone, in order. Returns the focus it replaces; 0 is none.
+  int Focus(int colour) {
+    int was = focus_;
+    focus_ = colour;
+    return was;
+  }
+
  private:
   // Undo puts back what a play changed from a log rather than working the
   // shapes out again, which took as long as the play itself. Each play is
   // a frame of changes; an undo out of order falls back to working them out
   // and forgets the frames below, whose saved values no longer hold.
-  struct Change {
-    int16_t cell;
-    uint8_t colourAndDir;  // colour index * 4 + direction
-    uint8_t shape;
-    uint8_t threat;
-    int16_t worth;
-  };
+  // A change is one point's shape in one line for one colour, packed in
+  // 32 bits: the point's combination index before it (bits 0-12), the
+  // shape's place in shape_ (13-23), the shape before it (24-27).
   struct Frame {
     int cell;
     int logStart;
+    bool near;  // the play counted in the near counts
     int total[2];
     int count[2][PT_KINDS];
   };
   // There are never more frames than stones on the board.
   static constexpr int MAX_FRAMES = CELLS;
-  // A play changes at most one shape per colour in each of the 32 lines.
+  // A play changes at most one shape per colour at each of the 32 points
+  // along its lines.
   static constexpr int MAX_CHANGES = MAX_FRAMES * 64;
 
   void UndoWorkedOut(int cell);
   int Lift(int cell, bool refresh);
   void AddNear(int cell, int delta);
+  unsigned Window(int cell, int dir) const;
   void Refresh(int cell);
-  void RefreshLine(int cell, int dir);
+  template <bool log>
+  [[gnu::always_inline]] uint32_t *Reshape(int at, int dir, unsigned fresh, uint32_t *end);
+  enum Keep { KEEP_BOTH, KEEP_FOCUS, KEEP_FOCUS_AND_FIVES };
+  void SetLines(int cell, int value);
+  template <bool log, Keep keep>
+  void RefreshAround(int cell);
   void Leave(int cell);
   void Enter(int cell);
 
   uint8_t stone_[CELLS];
-  uint16_t lineKey_[CELLS][4];
-  uint8_t shape_[2][CELLS][4];
-  uint8_t threat_[2][CELLS];
-  int16_t worth_[2][CELLS];
+  // Each direction's lines, two bits a point (see position.cpp).
+  uint64_t line_[4][2 * SIZE - 1];
+  // A point's state for each colour, at At(colour, cell); its shapes at
+  // four times that, plus the direction.
+  static int At(int colour, int cell) { return (colour - 1) * CELLS + cell; }
+  uint8_t shape_[2 * CELLS * 4];
+  // The four shapes of a point as one index into the table of their
+  // threat and worth: shape[0] * 729 + shape[1] * 81 + shape[2] * 9 + shape[3].
+  uint16_t combo_[2 * CELLS];
+  uint8_t threat_[2 * CELLS];
+  int16_t worth_[2 * CELLS];
   uint8_t near_[CELLS];
   int total_[2];
   int count_[2][PT_KINDS];
   uint64_t key_;
   int stones_;
-  std::unique_ptr<Change[]> log_;
+  std::unique_ptr<uint32_t[]> log_;
   std::unique_ptr<Frame[]> frames_;
+  int focus_ = 0;
   int logSize_ = 0;
   int frameCount_ = 0;
   bool logging_ = false;

@@ -12,6 +12,20 @@ namespace {
 constexpr uint64_t VCF_SALT = 0x5BD1E9955BD1E995ull;
 constexpr uint64_t VCT_SALT = 0xC2B2AE3D27D4EB4Full;
 
+// Continuous fours read nothing of the defender but its fives: while they
+// are searched the board keeps up the attacker alone (see Position::Focus).
+class FocusOn {
+ public:
+  FocusOn(Position &pos, Colour attacker) : pos_(pos), was_(pos.Focus(attacker)) {}
+  ~FocusOn() { pos_.Focus(was_); }
+  FocusOn(const FocusOn &) = delete;
+  FocusOn &operator=(const FocusOn &) = delete;
+
+ private:
+  Position &pos_;
+  int was_;
+};
+
 }  // namespace
 
 // What both threat searches do first, for attacker a to move: 1 or 3 when
@@ -94,6 +108,7 @@ int Searcher::ThreatMoves(Colour a, PointThreat least, bool both, int forced, in
 int Searcher::Vcf(Colour a, int depth) {
   if (Out()) return 0;
   ++nodes_;
+  FocusOn focus(pos_, a);
   Colour d = Opponent(a);
   int forced;
   if (int end = ThreatStart(a, PT_FOUR_ONLY, &forced)) return std::max(end, 0);
