@@ -438,9 +438,28 @@ void Position::AddNear(int cell, int delta) {
 
 int Position::FivePoint(int colour) const {
   if (Count(colour, PT_MAKES_FIVE) == 0) return NO_CELL;
-  for (int c = 0; c < CELLS; ++c)
-    if (stone_[c] == 0 && threat_[At(colour, c)] == PT_MAKES_FIVE) return c;
-  return NO_CELL;
+  int c = NextThreat(colour, 0, PT_MAKES_FIVE);
+  return c < CELLS ? c : NO_CELL;
+}
+
+// Eight threats at a time: a byte of at least least reaches its top bit
+// when 128 - least is added (threats are below 16, so no byte carries into
+// the next). Most of the board holds none, and a search of fours looks for
+// a handful of points on it.
+int Position::NextThreat(int colour, int from, PointThreat least) const {
+  const uint8_t *threat = threat_ + At(colour, 0);
+  const uint64_t add = 0x0101010101010101ull * (0x80u - least), tops = 0x8080808080808080ull;
+  int c = from;
+  for (; c + 8 <= CELLS; c += 8) {
+    uint64_t eight;
+    std::memcpy(&eight, threat + c, sizeof eight);
+    if (((eight + add) & tops) == 0) continue;
+    for (int i = c; i < c + 8; ++i)
+      if (threat[i] >= least && stone_[i] == 0) return i;
+  }
+  for (; c < CELLS; ++c)
+    if (threat[c] >= least && stone_[c] == 0) return c;
+  return CELLS;
 }
 
 int Position::FivePointNear(int colour, int cell) const {

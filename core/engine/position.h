@@ -89,6 +89,9 @@ class Position {
   }
   // The first empty point (in board order) where colour makes five, or NO_CELL.
   int FivePoint(int colour) const;
+  // The first empty point from from on (in board order) where colour's
+  // threat is at least least, or CELLS.
+  int NextThreat(int colour, int from, PointThreat least) const;
   // A point where colour makes five on a line through cell, or NO_CELL.
   int FivePointNear(int colour, int cell) const;
 

@@ -46,8 +46,9 @@ int Searcher::ThreatStart(Colour a, PointThreat least, int *forced) {
     return pos_.Threat(a, *forced) < least ? -1 : 0;
   }
   if (pos_.Count(a, PT_WINNING_FOUR)) {
-    for (int c = 0; c < CELLS; ++c)
-      if (pos_.Empty(c) && pos_.Threat(a, c) == PT_WINNING_FOUR) {
+    for (int c = pos_.NextThreat(a, 0, PT_WINNING_FOUR); c < CELLS;
+         c = pos_.NextThreat(a, c + 1, PT_WINNING_FOUR))
+      if (pos_.Threat(a, c) == PT_WINNING_FOUR) {
         lastThreatMove_ = c;
         break;
       }
@@ -93,11 +94,11 @@ int Searcher::ThreatMoves(Colour a, PointThreat least, bool both, int forced, in
   for (int t = least; t < PT_KINDS; ++t) total += pos_.Count(a, PointThreat(t));
   if (total == 0) return 0;
   int scores[CELLS], n = 0;
-  for (int c = 0; c < CELLS && n < total; ++c)
-    if (pos_.Empty(c) && pos_.Threat(a, c) >= least) {
-      scores[n] = pos_.Threat(a, c) * 4096 + pos_.Worth(a, c) + (both ? pos_.Worth(Opponent(a), c) / 2 : 0);
-      moves[n++] = c;
-    }
+  for (int c = pos_.NextThreat(a, 0, least); c < CELLS; c = pos_.NextThreat(a, c + 1, least)) {
+    scores[n] = pos_.Threat(a, c) * 4096 + pos_.Worth(a, c) + (both ? pos_.Worth(Opponent(a), c) / 2 : 0);
+    moves[n] = c;
+    if (++n == total) break;
+  }
   if (n > 1) SortByScore(moves, scores, n);
   return n;
 }

@@ -1,7 +1,7 @@
 // The board focused on one colour (as the search of that colour's fours
 // runs it) against a fresh set-up of the same stones: what the focus
 // promises must hold after every play, and everything once the focused
-// plays are undone.
+// plays are undone. The scan for threat points against a plain one.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -109,6 +109,32 @@ TEST(EnginePositionFocus, KeepsWhatTheFourSearchReadsAndComesBackWhole) {
   }
   // The other colour's fives came often enough to be tried.
   EXPECT_GT(otherFives, 100);
+}
+
+// The scan for threats, eight points at a time, finds what a point by
+// point scan finds, from every start (across its blocks of eight and the
+// board's last point) and for every threshold.
+TEST(EnginePositionScan, NextThreatIsThePointByPointScan) {
+  std::mt19937 gen(23);
+  for (int game = 0; game < 30; ++game) {
+    Position p;
+    uint8_t cells[CELLS] = {};
+    for (int i = 0; i < 10 + game * 2; ++i) {
+      int c = FreePoint(gen, cells);
+      // Now and then a corner stone, so that the last points take part.
+      if (i % 9 == 8) c = cells[CELLS - 2] ? FreePoint(gen, cells) : CELLS - 2;
+      cells[c] = static_cast<uint8_t>(1 + i % 2);
+      p.Play(c, cells[c]);
+    }
+    for (int colour = 1; colour <= 2; ++colour)
+      for (int least = PT_SOME_ONE; least < PT_KINDS; ++least)
+        for (int from = 0; from <= CELLS; ++from) {
+          int expected = from;
+          while (expected < CELLS && (!p.Empty(expected) || p.Threat(colour, expected) < least)) ++expected;
+          ASSERT_EQ(p.NextThreat(colour, from, PointThreat(least)), expected)
+              << "game " << game << " colour " << colour << " least " << least << " from " << from;
+        }
+  }
 }
 
 }  // namespace
