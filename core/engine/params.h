@@ -17,7 +17,11 @@ namespace engine {
 // Fitted by gomoku-tune (its defaults), starting from and held near the
 // weights of aa3ce30 (the initiative's at 0), to 589 games, 16,442 quiet
 // positions (every 5th game, 3,952 positions, held out): the held-out loss
-// fell from 0.6584 to 0.6559, the fitted 0.5925 to 0.5808.
+// fell from 0.6584 to 0.6559, the fitted 0.5925 to 0.5808, at the K the
+// tool fits to the old weights (the same fit without the initiative: held
+// out 0.6579). A run from these weights refits K to them and reads a few
+// other positions as quiet (the four-probe orders its moves by worth):
+// held out 0.6582 there, so the gain is in play more than in the loss.
 //   gomoku-tune SELF tools/tune/games/master-vs-sparring-100ms.txt
 // The 173 games of the second file are the master (the brain of aa3ce30)
 // against the sparring engine at 100 ms a move, --stones 4 openings 0-86
