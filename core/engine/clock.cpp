@@ -1,6 +1,5 @@
 #include "core/engine/search.h"
 
-#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -12,19 +11,6 @@ double Searcher::Elapsed() const {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start_).count();
 }
 
-// An iteration costs a few times the one two before it (one more ply of
-// the same side's moves), while the one just before it can be far cheaper
-// or far dearer: the nodes of the next are foretold from the last of the
-// same parity and that one's growth over the one two before it.
-bool IterationFits(const long long *spent, int depth, double elapsed, double perNode, double hard) {
-  if (elapsed >= hard) return false;
-  long long last = depth >= 2 ? spent[depth - 1] : spent[depth];
-  double growth = 4;
-  if (depth >= 4 && spent[depth - 3] > 0)
-    growth = std::max(1.0, static_cast<double>(spent[depth - 1]) / static_cast<double>(spent[depth - 3]));
-  return elapsed + ITERATION_REACH * static_cast<double>(last) * growth * perNode < hard;
-}
-
 void Searcher::Begin(const Limits &limits, const std::atomic<bool> *cancel) {
   start_ = std::chrono::steady_clock::now();
   nodes_ = 0;
@@ -32,7 +18,6 @@ void Searcher::Begin(const Limits &limits, const std::atomic<bool> *cancel) {
   // The answer must leave before the budget ends: the search itself stops
   // short of it, leaving the rest for the way back and the reply.
   hardMillis_ = limits.millis > 0 ? limits.millis * HARD_SHARE : 1e18;
-  softMillis_ = limits.millis > 0 ? limits.millis * SOFT_SHARE : 1e18;
   aborted_ = false;
   cancel_ = cancel;
   Uncap();

@@ -62,13 +62,11 @@ constexpr double LMR_DIVISOR = 1.5;
 // The first window around the last iteration's score.
 constexpr int ASPIRATION = 60;
 
-// Time of a timed search: at HARD_SHARE of the budget it stops. Before
-// SOFT_SHARE any iteration starts (a part-finished one still looks at the
-// best move first, and may find a better one); past it one starts only
-// when at least ITERATION_REACH of it, as foretold from the iterations
-// before, fits in before the stop.
+// Time of a timed search: at HARD_SHARE of the budget it stops, and until
+// then every iteration starts. A part-finished one still looks at the best
+// move first and may find a better one, and what it leaves in the table
+// starts the next move's search deeper; stopping when the next iteration
+// was foretold not to fit left a third of the turn unused.
 constexpr double HARD_SHARE = 0.95;
-constexpr double SOFT_SHARE = 0.45;
-constexpr double ITERATION_REACH = 0.5;
 
 }  // namespace engine

@@ -369,11 +369,9 @@ int Searcher::RootSearch(Colour s, int depth, int alpha, int beta, int *moves, i
 }
 
 // Iterative deepening with aspiration windows around the last score. It
-// stops at maxDepth, at a proven result, or, past the soft share of the
-// time, when too little of the next iteration would fit in the time left.
+// stops at maxDepth, at a proven result, or when the budget runs out.
 int Searcher::Deepen(Colour s, int *moves, int n, int maxDepth, int *score, int *depthDone) {
   int bestMove = moves[0];
-  long long spent[MAX_PLY] = {}, before = nodes_;
   for (int depth = 1; depth <= maxDepth && depth < MAX_PLY; ++depth) {
     extensionLimit_ = 2 * depth;
     int delta = ASPIRATION, alpha = -WIN_SCORE, beta = WIN_SCORE;
@@ -407,10 +405,6 @@ int Searcher::Deepen(Colour s, int *moves, int n, int maxDepth, int *score, int 
     *score = iterScore;
     *depthDone = depth;
     if (std::abs(iterScore) > WIN_BOUND || n == 1) break;
-    spent[depth] = nodes_ - before;
-    before = nodes_;
-    double elapsed = Elapsed();
-    if (elapsed >= softMillis_ && !IterationFits(spent, depth, elapsed, elapsed / nodes_, hardMillis_)) break;
   }
   return bestMove;
 }

@@ -5,8 +5,9 @@
 // with continuous fours wins at once, a side facing the opponent's looks
 // only at the moves on their line, and answers to threats cost no depth.
 // Given the same position, node budget and seed it plays the same move;
-// with a time budget it stops in time and answers with the best move of
-// the deepest finished search.
+// with a time budget it searches until nearly all of it is spent and
+// answers with the best move of the deepest search (a part-finished
+// iteration counts when it found a better move).
 #pragma once
 
 #include <atomic>
@@ -43,11 +44,6 @@ struct Result {
   int pv[PV_MOVES] = {};
   int pvLength = 0;
 };
-
-// Whether a timed search may start iteration depth + 1 at elapsed ms, its
-// hard limit at hard ms, a node taking perNode ms: spent[1..depth] are the
-// nodes each iteration so far took.
-bool IterationFits(const long long *spent, int depth, double elapsed, double perNode, double hard);
 
 class Searcher {
  public:
@@ -130,7 +126,7 @@ class Searcher {
   // Zeroed by calloc, like the main table: untouched pages cost nothing.
   ThreatEntry *threats_ = nullptr;
   long long nodes_ = 0, nodeLimit_ = 0, capNodes_ = 0;
-  double hardMillis_ = 0, softMillis_ = 0, capMillis_ = 0;
+  double hardMillis_ = 0, capMillis_ = 0;
   int extensionLimit_ = 0;
   long long shareNodes_ = 0;  // what the threat searches' shares are of
   double shareMillis_ = 0;    // plies past which a four's block costs depth again

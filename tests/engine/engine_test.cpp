@@ -347,33 +347,6 @@ TEST(EngineSearch, TimeBudgetEndsTheSearch) {
   EXPECT_GE(r.depth, 1) << r.reason;
 }
 
-// Iterations alternate cheap and dear (each costs a few times the one two
-// before it): past the soft share of its time a timed search starts the
-// next one only when at least half of it, foretold from the last of the
-// same parity, fits before the hard limit.
-TEST(EngineTime, AnIterationStartsWhenHalfOfItFits) {
-  // Nodes of iterations 1 to 5; a node takes a microsecond; the hard limit
-  // is at 100 ms. After 4 the next is foretold at 1,500 x 15 nodes (22.5
-  // ms), after 5 at 8,000 x 8 (64 ms).
-  const long long spent[] = {0, 100, 1000, 1500, 8000, 22500};
-  struct Case {
-    int depth;
-    double elapsed;
-    bool starts;
-  } cases[] = {
-      {4, 60, true},     // a cheap iteration after a dear one, even late
-      {4, 89, false},    // 89 + 11.25 is past the limit
-      {5, 30, true},     // 30 + 32 fits
-      {5, 70, false},    // a dear one that could not get half way
-      {1, 99.9, false},  // 99.9 + 0.2 is past it
-      {1, 50, true},     // the first iterations start at once
-      {5, 100, false},   // nothing starts at the limit
-  };
-  for (const Case &c : cases)
-    EXPECT_EQ(IterationFits(spent, c.depth, c.elapsed, 0.001, 100), c.starts)
-        << "after iteration " << c.depth << " at " << c.elapsed << " ms";
-}
-
 TEST(EngineSearch, WallsAreNobodysStones) {
   // X's four on row 8 runs into a wall (3): no five there; the only five is
   // at the open end.

@@ -326,6 +326,10 @@ int main(int argc, char **argv) {
     std::sort(depths.begin(), depths.end());
     std::printf("  depth: median %d, least %d, most %d; longest search %.1f ms\n", depths[depths.size() / 2],
                 depths.front(), depths.back(), longest);
+    if (budget > 0) {
+      double mean = millis / static_cast<double>(positions.size());
+      std::printf("  mean search %.1f ms, %.0f%% of the budget\n", mean, 100 * mean / (quick ? 20 : budget));
+    }
     // On a shared machine the wall clock counts other programs' time too;
     // the processor time is this search's own.
     std::printf("  nodes per second: %.0f by the wall clock, %.0f by processor time (%.0f%% of a core)\n",
