@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "image/png_batch.h"
 #include "ui/finished_game.h"
@@ -260,17 +261,60 @@ void BlitSpritePart(HDC target, int index, const RECT &r) {
          part.top - s.y, SRCCOPY);
 }
 
+// The four buttons of the board screen stand one under the other, and the
+// Stop button takes the Start button's place.
+constexpr bool Below(int upper, int lower) {
+  return PICTURES[upper].x == PICTURES[lower].x && PICTURES[upper].width == PICTURES[lower].width &&
+         PICTURES[upper].y + PICTURES[upper].height == PICTURES[lower].y;
+}
+constexpr bool SamePlace(int a, int b) {
+  return PICTURES[a].x == PICTURES[b].x && PICTURES[a].y == PICTURES[b].y &&
+         PICTURES[a].width == PICTURES[b].width && PICTURES[a].height == PICTURES[b].height;
+}
+static_assert(Below(SPRITE_START_DARK, SPRITE_OPTION_DARK) && Below(SPRITE_OPTION_DARK, SPRITE_HELP_DARK) &&
+                  Below(SPRITE_HELP_DARK, SPRITE_EXIT_DARK) && SamePlace(SPRITE_START_DARK, SPRITE_STOP_DARK),
+              "the buttons in one column");
+
+// The background of the board screen: the main picture less what the
+// pictures copied whole over it cover (the board, the column of buttons,
+// and the status plaque that PaintStatus draws next), which would be
+// written twice. Worked out once.
+const std::vector<RECT> &BoardScreenBackground() {
+  static const std::vector<RECT> pieces = [] {
+    const RECT top = SpriteRect(SPRITE_START_DARK), bottom = SpriteRect(SPRITE_EXIT_DARK);
+    const RECT covered[3] = {SpriteRect(SPRITE_QIPAN), RECT{top.left, top.top, bottom.right, bottom.bottom},
+                             SpriteRect(SPRITE_STATUS)};
+    std::vector<RECT> out{SpriteRect(SPRITE_MAIN)};
+    for (const RECT &c : covered) {
+      std::vector<RECT> next;
+      for (const RECT &r : out) {
+        RECT i = Meet(r, c);
+        if (i.right == i.left) {
+          next.push_back(r);
+          continue;
+        }
+        const RECT parts[4] = {{r.left, r.top, r.right, i.top},
+                               {r.left, i.top, i.left, i.bottom},
+                               {i.right, i.top, r.right, i.bottom},
+                               {r.left, i.bottom, r.right, r.bottom}};
+        for (const RECT &p : parts)
+          if (p.left < p.right && p.top < p.bottom) next.push_back(p);
+      }
+      out.swap(next);
+    }
+    // Top to bottom, so the frame is written in the order it lies in memory.
+    std::sort(out.begin(), out.end(),
+              [](const RECT &a, const RECT &b) { return a.top != b.top ? a.top < b.top : a.left < b.left; });
+    return out;
+  }();
+  return pieces;
+}
+
 // The board screen up to its stones, only what meets the paint's area: a
 // small repaint (the blink of a stone, a button) makes a few transfers
-// instead of all of them. The background leaves out what the opaque board
-// covers, which would be written twice.
+// instead of all of them.
 void ComposeBoardScreen(HDC frame, const RECT &area) {
-  const RECT main = SpriteRect(SPRITE_MAIN), hole = SpriteRect(SPRITE_QIPAN);
-  const RECT around[4] = {{main.left, main.top, main.right, hole.top},
-                          {main.left, hole.top, hole.left, hole.bottom},
-                          {hole.right, hole.top, main.right, hole.bottom},
-                          {main.left, hole.bottom, main.right, main.bottom}};
-  for (const RECT &piece : around) BlitSpritePart(frame, SPRITE_MAIN, Meet(piece, area));
+  for (const RECT &piece : BoardScreenBackground()) BlitSpritePart(frame, SPRITE_MAIN, Meet(piece, area));
   BlitSpritePart(frame, IsCursorOver(SPRITE_CLOSE_RED) ? SPRITE_CLOSE_GREEN : SPRITE_CLOSE_RED, area);
   const bool stop = gameMode == MODE_NETWORK && netConnected;
   const int normal[4] = {stop ? SPRITE_STOP_DARK : SPRITE_START_DARK, SPRITE_OPTION_DARK, SPRITE_HELP_DARK,

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "net/discovery.h"
 #include "net/net_game.h"
@@ -227,6 +228,45 @@ TEST_F(Window, LastStoneBlinks) {
   EXPECT_TRUE(ShowsStone(Shot(), 7, 6, piece1));
   Advance(1);
   EXPECT_TRUE(ShowsBareBoard(Shot(), 7, 6));
+}
+
+TEST_F(Window, APaintDrawsEveryPixelOfTheBackgroundOnEveryScreen) {
+  // The board screen leaves out of the background what the pictures drawn
+  // over it cover. Painted over two different fills, a pixel that nothing
+  // drew would keep the fill it was given.
+  ChooseOnOptions(ModeButton(MODE_TWO_PLAYERS));
+  ClickPoint(7, 7);
+  const Sprite &main = spriteTable[SPRITE_MAIN];
+  HDC windowDc = GetDC(mainWindow);
+  auto paintOver = [&](COLORREF fill) {
+    HDC dc = CreateCompatibleDC(windowDc);
+    HBITMAP bitmap = CreateCompatibleBitmap(windowDc, 650, 517);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    RECT all{0, 0, 650, 517};
+    HBRUSH brush = CreateSolidBrush(fill);
+    FillRect(dc, &all, brush);
+    DeleteObject(brush);
+    PaintWindow(dc);
+    std::vector<COLORREF> pixels;
+    for (int y = 0; y < main.height; ++y)
+      for (int x = 0; x < main.width; ++x) pixels.push_back(GetPixel(dc, x, y));
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    return pixels;
+  };
+  for (int shown : {SCREEN_BOARD, SCREEN_OPTIONS, SCREEN_HELP}) {
+    screen = shown;
+    std::vector<COLORREF> one = paintOver(RGB(255, 0, 255)), other = paintOver(RGB(0, 255, 0));
+    for (size_t i = 0; i < one.size(); ++i)
+      if (one[i] != other[i]) {
+        ADD_FAILURE() << "screen " << shown << ": nothing drawn at " << i % main.width << ","
+                      << i / main.width;
+        break;
+      }
+  }
+  screen = SCREEN_BOARD;
+  ReleaseDC(mainWindow, windowDc);
 }
 
 TEST_F(Window, OptionsScreenModesStrengthsAndRoles) {
