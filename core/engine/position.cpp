@@ -278,20 +278,20 @@ unsigned Position::Window(int cell, int d) const {
   return WindowKey(line_[d][g.line[cell][d]], g.shift[cell][d]);
 }
 
-// The shape in line d of the point and colour at (see At) becomes fresh;
+// The shape in line d of colour index k's point cell becomes fresh;
 // what changed goes to the log at end (when log is set), and the log's new
 // end comes back. Only what changed is worked out again: the combination
 // index moves by the shape's step, and the sums and counts by the
 // difference of the two combinations.
-template <bool log>
-inline uint32_t *Position::Reshape(int at, int d, unsigned fresh, uint32_t *end) {
+template <bool log, int k>
+inline uint32_t *Position::Reshape(int cell, int d, unsigned fresh, uint32_t *end) {
+  int at = k * CELLS + cell;
   unsigned place = 4 * at + d, old = shape_[place];
   if (fresh == old) return end;
   unsigned was = combo_[at];
   if (log) *end++ = was | place << 13 | old << 24;
   unsigned now = was + (fresh - old) * POWER9[d];
   const PointValue before = combinations.of[was], after = combinations.of[now];
-  int k = at >= CELLS;
   shape_[place] = static_cast<uint8_t>(fresh);
   combo_[at] = static_cast<uint16_t>(now);
   total_[k] += after.worth - before.worth;
@@ -330,11 +330,11 @@ void Position::SetLines(int cell, int value) {
 // Works out again the shapes of the empty points within four steps of
 // cell along its lines: both colours', or
 // (focused) the focus colour's and the other's fives alone.
-template <bool log, Position::Keep keep>
+template <bool log, Position::Keep keep, int full>
 void Position::RefreshAround(int cell) {
   const Geometry &g = *geometry;
   uint32_t *end = log_.get() + logSize_;
-  int full = focus_ - 1, other = 1 - full;
+  constexpr int other = 1 - full;
   for (int d = 0; d < 4; ++d) {
     uint64_t word = line_[d][g.line[cell][d]];
     int shift = g.shift[cell][d];
@@ -347,12 +347,12 @@ void Position::RefreshAround(int cell) {
       int q = cell + off * STEP[d];
       const uint8_t *both = shapeTables->byKey[WindowKey(word, shift + 2 * off)];
       if (keep == KEEP_BOTH) {
-        end = Reshape<log>(q, d, both[0], end);
-        end = Reshape<log>(CELLS + q, d, both[1], end);
+        end = Reshape<log, 0>(q, d, both[0], end);
+        end = Reshape<log, 1>(q, d, both[1], end);
       } else {
-        end = Reshape<log>(full * CELLS + q, d, both[full], end);
+        end = Reshape<log, full>(q, d, both[full], end);
         if (keep == KEEP_FOCUS_AND_FIVES && both[other] == LINE_FIVE)
-          end = Reshape<log>(other * CELLS + q, d, LINE_FIVE, end);
+          end = Reshape<log, other>(q, d, LINE_FIVE, end);
       }
     }
   }
@@ -375,11 +375,13 @@ void Position::Play(int cell, int colour) {
   // makes it a five: the focus colour's stones cannot take a five point of
   // the other's away but by filling it, and then it leaves the counts.
   if (!focus_)
-    RefreshAround<true, KEEP_BOTH>(cell);
-  else if (colour == focus_)
-    RefreshAround<true, KEEP_FOCUS>(cell);
+    RefreshAround<true, KEEP_BOTH, 0>(cell);
+  else if (focus_ == FIRST)
+    colour == FIRST ? RefreshAround<true, KEEP_FOCUS, 0>(cell)
+                    : RefreshAround<true, KEEP_FOCUS_AND_FIVES, 0>(cell);
   else
-    RefreshAround<true, KEEP_FOCUS_AND_FIVES>(cell);
+    colour == SECOND ? RefreshAround<true, KEEP_FOCUS, 1>(cell)
+                     : RefreshAround<true, KEEP_FOCUS_AND_FIVES, 1>(cell);
   if (f.near) AddNear(cell, 1);
 }
 
@@ -426,7 +428,7 @@ int Position::Lift(int cell, bool refresh) {
   --stones_;
   key_ ^= ZKeys().stone[colour][cell];
   SetLines(cell, 0);
-  if (refresh) RefreshAround<false, KEEP_BOTH>(cell);
+  if (refresh) RefreshAround<false, KEEP_BOTH, 0>(cell);
   return colour;
 }
 

@@ -134,11 +134,12 @@ class Position {
   void AddNear(int cell, int delta);
   unsigned Window(int cell, int dir) const;
   void Refresh(int cell);
-  template <bool log>
-  [[gnu::always_inline]] uint32_t *Reshape(int at, int dir, unsigned fresh, uint32_t *end);
+  template <bool log, int k>
+  [[gnu::always_inline]] uint32_t *Reshape(int cell, int dir, unsigned fresh, uint32_t *end);
   enum Keep { KEEP_BOTH, KEEP_FOCUS, KEEP_FOCUS_AND_FIVES };
   void SetLines(int cell, int value);
-  template <bool log, Keep keep>
+  // full: the colour index kept in full when focused.
+  template <bool log, Keep keep, int full>
   void RefreshAround(int cell);
   void Leave(int cell);
   void Enter(int cell);
