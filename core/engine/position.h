@@ -166,7 +166,6 @@ class Position {
   int focus_ = 0;
   int logSize_ = 0;
   int frameCount_ = 0;
-  bool logging_ = false;
 };
 
 // The Zobrist key of the side to move, to join a position's key.
