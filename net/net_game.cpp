@@ -108,7 +108,7 @@ bool IsPlayer() { return netRole == ROLE_HOST || netRole == ROLE_GUEST; }
 char ownHello[PACKET_DATA_SIZE];
 char ownHelloNote[TEXT_SIZE + 32];
 bool ownHelloPending = false;
-char helloWithNote[PACKET_DATA_SIZE + TEXT_SIZE + 32];
+char helloWithNote[sizeof ownHello + 2 + sizeof ownHelloNote];
 
 // At most this many addresses: the panel has three lines.
 constexpr int SHOWN_ADDRESSES = 4;
@@ -275,7 +275,7 @@ void ShowReceivedText(const char *text) {
   if (ownHelloPending && std::strcmp(text, ownHello) == 0) {
     ownHelloPending = false;
     if (ownHelloNote[0]) {
-      std::snprintf(helloWithNote, sizeof helloWithNote, "%s\r\n%s", text, ownHelloNote);
+      std::snprintf(helloWithNote, sizeof helloWithNote, "%s\r\n%s", ownHello, ownHelloNote);
       text = helloWithNote;
     }
   }
