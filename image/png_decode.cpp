@@ -84,6 +84,21 @@ class KeptBlock {
 
 thread_local KeptBlock keptDib;
 
+// libpng asks its stream for a few kilobytes at a time, which the stream's
+// own buffer (one page) would turn into a read call for each page of the
+// picture; one kept buffer of this size reads a picture in a few calls.
+// (From the heap: a kept block's whole pages would cost more to clear.)
+constexpr size_t READ_BUFFER_BYTES = 64 * 1024;
+struct ReadBuffer {
+  ~ReadBuffer() { std::free(bytes); }
+  char *Get() {
+    if (!bytes) bytes = static_cast<char *>(std::malloc(READ_BUFFER_BYTES));
+    return bytes;
+  }
+  char *bytes = nullptr;
+};
+thread_local ReadBuffer keptReadBuffer;
+
 // The protected block: everything from the signature on that libpng may
 // interrupt with an error.
 void ReadPicture(DecodeJob *job) {
@@ -110,7 +125,10 @@ void ReadPicture(DecodeJob *job) {
   double fileGamma = 0;
   if (png_get_gAMA(png, info, &fileGamma)) png_set_gamma(png, 2.2, fileGamma);
 
-  if (job->dib) png_set_bgr(png);
+  // A grey picture's rows are the same in either order: the swap would be
+  // a pass over every pixel of the help text for nothing.
+  bool grey = colourType == PNG_COLOR_TYPE_GRAY || colourType == PNG_COLOR_TYPE_GRAY_ALPHA;
+  if (job->dib && !grey) png_set_bgr(png);
 
   png_read_update_info(png, info);
   png_get_IHDR(png, info, &width, &height, &bitDepth, &colourType, nullptr, nullptr, nullptr);
@@ -233,6 +251,10 @@ int Decode(const char *name, DecodeJob *job) {
 
   // From here on the temporary file exists: every way out removes it.
   FILE *stream = CopyResourceToFile(name, path) ? std::fopen(path, "rb") : nullptr;
+  if (stream) {
+    char *buffer = keptReadBuffer.Get();
+    if (buffer) std::setvbuf(stream, buffer, _IOFBF, READ_BUFFER_BYTES);
+  }
   png_byte signature[8];
   bool isPng = stream && std::fread(signature, 1, 8, stream) == 8 && png_sig_cmp(signature, 0, 8) == 0;
   if (isPng) job->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngErrorHandler, nullptr);

@@ -3,6 +3,7 @@
 // relies on; and the look-up calls they are read with. The same on both
 // systems: on Windows, windres's resources through the system's calls.
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -238,6 +239,117 @@ TEST(GameResources, CursorIs32By32In256ColoursWithItsHotSpot) {
   EXPECT_EQ(Dword(header + 4), 32u);
   EXPECT_EQ(Dword(header + 8), 64u);
   EXPECT_EQ(Word(header + 14), 8u);
+}
+
+// The pictures' decoded pixels, as they were when their encoding was last
+// changed (FNV-1a over the RGB rows): how a picture is stored may change
+// for the sake of start-up, what it shows may not without a new table.
+struct PictureHash {
+  const char *name;
+  uint64_t rgb;
+};
+constexpr PictureHash PICTURE_HASHES[] = {
+    {"Main", 0x0af46257b40e9660ull},
+    {"ButtonCloseRed", 0xa1c47ed06c10c298ull},
+    {"ButtonCloseGreen", 0xb26181d170a8aa4eull},
+    {"QiPan", 0x95b144e756546192ull},
+    {"ButtonStartDark", 0x2049d2834013c4d6ull},
+    {"ButtonOptionDark", 0xb3d4b31a284b01eaull},
+    {"ButtonHelpDark", 0xd9be36735e1e1fe1ull},
+    {"ButtonCloseDark", 0xe402128c5b9d047cull},
+    {"ButtonStartLight", 0xf460d0cda3510480ull},
+    {"ButtonOptionLight", 0x04dc9b8a51dda985ull},
+    {"ButtonHelpLight", 0x48c218de8301fd3dull},
+    {"ButtonCloseLight", 0x4cba685e54c6b63eull},
+    {"OptionCaption", 0x3bed36c113ab4d30ull},
+    {"ReturnLight", 0x6a05fb3775474bcfull},
+    {"ReturnDark", 0xfa55b31b93d6c8d5ull},
+    {"Modal", 0x9a4ef257023d9095ull},
+    {"Hard", 0xa03caee16fef30c3ull},
+    {"Net", 0xada25a493a16262dull},
+    {"QiZi", 0x4d9ff6b9405fba86ull},
+    {"Modal1", 0x6df21504eaccdccbull},
+    {"Modal2", 0x92aff123210e325cull},
+    {"Modal3", 0xf81d50b84e683326ull},
+    {"Modal11", 0xb90b88fb04933760ull},
+    {"Modal22", 0x2ce8adf58d85f496ull},
+    {"Modal33", 0xe7e28a0d55756c79ull},
+    {"Hard1", 0x831c43366d3385caull},
+    {"Hard2", 0xf3b88cf108f778b9ull},
+    {"Hard3", 0x2aa4eb128a65c4cbull},
+    {"Hard11", 0x6f9a1f6175c6803cull},
+    {"Hard22", 0x8074c83767506573ull},
+    {"Hard33", 0xe968a130de3a75d4ull},
+    {"Net1", 0xf32876809aa104f7ull},
+    {"Net2", 0xa96c00cd8cf52c9dull},
+    {"Net3", 0xa3b0effad1194ffcull},
+    {"Net11", 0x0f914bf4813aa195ull},
+    {"Net22", 0xd204eefc6a74abc4ull},
+    {"Net33", 0xee0c426f0381dc01ull},
+    {"OptionButton", 0xf810ce7f7df8779cull},
+    {"SelectGreen", 0x259b1ea56ab52d03ull},
+    {"SelectGreenMask", 0x62b64fa7aa08cb5eull},
+    {"SelectRed", 0x262c2630912cce36ull},
+    {"SelectRedMask", 0x62b64fa7aa08cb5eull},
+    {"QiZiPlay", 0xfeeaa969de4a7114ull},
+    {"QiZiPlayMask", 0x50bc574e6043c985ull},
+    {"Message", 0x06e6cfafd2a2f24dull},
+    {"ButtonStopDark", 0x9939ac7e39c36d43ull},
+    {"ButtonStopLight", 0x49cb01dbfd8ce355ull},
+    {"JieShao", 0xd5dd243cc6859114ull},
+    {"Help", 0xfa21f4cbaeb7fc20ull},
+    {"ExitMsg", 0xd2edd8bd7f907f70ull},
+    {"OkA", 0x3f9bfa22da115750ull},
+    {"OKB", 0x5803b704c7dbceb1ull},
+    {"CancelA", 0xf2fc158b3330c5d9ull},
+    {"CancelB", 0x5cadef7252538fc3ull},
+    {"CloseA", 0x8054dfefaf14448bull},
+    {"CloseB", 0x3fdd724f3c3899fcull},
+    {"Hard4", 0x381424d560d20e34ull},
+    {"Hard44", 0x5035d66003df5630ull},
+    {"ZhuangTai", 0x10829643caa62ad8ull},
+    {"XianShou", 0x36a7b1bc5cfbaaf3ull},
+    {"XianShou1", 0xfd1c48f7439361f9ull},
+    {"XianShou2", 0xb16b4f143857526cull},
+    {"XianShou11", 0xedee29ae9a95402aull},
+    {"XianShou22", 0x170f4c1059707053ull},
+};
+static_assert(sizeof PICTURE_HASHES / sizeof PICTURE_HASHES[0] == PICTURE_COUNT, "a hash for every picture");
+
+uint64_t Fnv1a(const BYTE *bytes, size_t count) {
+  uint64_t h = 0xcbf29ce484222325ull;
+  for (size_t i = 0; i < count; ++i) h = (h ^ bytes[i]) * 0x100000001b3ull;
+  return h;
+}
+
+// Both ways a picture is decoded give the same pixels as before: its own
+// RGB rows, and the DIB that start-up draws (B, G, R, rows padded to four
+// bytes), which takes shortcuts of its own (no swap for grey pictures).
+TEST(GameResources, PicturesDecodeToTheirKnownPixels) {
+  for (int i = 0; i < PICTURE_COUNT; ++i) {
+    const Picture &p = PICTURES[i];
+    SCOPED_TRACE(p.name);
+    ASSERT_STREQ(PICTURE_HASHES[i].name, p.name);
+    Rgb decoded = Load(p.name);
+    ASSERT_FALSE(decoded.pixels.empty());
+    EXPECT_EQ(Fnv1a(decoded.pixels.data(), decoded.pixels.size()), PICTURE_HASHES[i].rgb);
+
+    BYTE *dib = nullptr;
+    int width = 0, height = 0;
+    ASSERT_EQ(PngLoadDib(p.name, &dib, &width, &height), PNG_DRAWN);
+    ASSERT_EQ(width, decoded.width);
+    ASSERT_EQ(height, decoded.height);
+    const auto *header = reinterpret_cast<const BITMAPINFOHEADER *>(dib);
+    ASSERT_EQ(header->biBitCount, 24);
+    size_t stride = (3 * static_cast<size_t>(width) + 3) / 4 * 4;
+    const BYTE *rows = dib + header->biSize;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        const BYTE *bgr = rows + y * stride + 3 * static_cast<size_t>(x);
+        const BYTE *rgb = decoded.At(x, y);
+        ASSERT_TRUE(bgr[0] == rgb[2] && bgr[1] == rgb[1] && bgr[2] == rgb[0]) << x << "," << y;
+      }
+  }
 }
 
 TEST(ResourceLookup, FollowsWin32Rules) {

@@ -28,10 +28,11 @@ import subprocess
 import sys
 import tempfile
 import wave
-import zlib
 
 from PIL import Image, ImageChops, ImageDraw, ImageFilter, ImageFont
 import jieba
+
+from png_store import write_png
 
 jieba.setLogLevel(logging.WARNING)
 # The game's own words, and two compounds of the dictionary that would
@@ -661,8 +662,7 @@ HELP_FIRST_ROW, HELP_LAST_ROW = 280, 2105
 
 
 def help_greys(img):
-    """The help picture as it is stored: 16 greys, which decode in a quarter
-    of the time of full RGB at start-up."""
+    """The help picture's 16 greys (png_store.py stores it as greyscale)."""
     grey = Image.new('P', (1, 1))
     grey.putpalette([v for i in range(16) for v in (i * 17,) * 3])
     return img.convert('RGB').quantize(palette=grey, dither=Image.Dither.NONE)
@@ -1095,38 +1095,15 @@ def main():
             raise SystemExit('%s is %s, not %dx%d' % (name, im.size, w, h))
         out = os.path.join(RES, 'png', name + '.png')
         if name == 'JieShao':
-            # Ink on white needs no colour: 16 greys in 4 bits decode in a
-            # quarter of the time of full RGB, and start-up decodes it.
-            help_greys(im).save(out, optimize=True, bits=4)
-        else:
-            save_unfiltered(im.convert('RGB'), out)
+            # Ink on white needs no colour: 16 greys, stored as greyscale.
+            im = help_greys(im)
+        write_png(im, out)
 
     make_click(os.path.join(RES, 'click.wav'))
     write_ico(os.path.join(RES, 'gomoku.ico'))
     write_cur(os.path.join(RES, 'gomoku.cur'))
     if sheet_dir:
         compose_screens(pics, sheet_dir)
-
-
-def save_unfiltered(im, path):
-    """Writes an 8-bit RGB PNG whose rows all use filter type None.
-
-    Start-up decodes every picture; with no filter to undo, libpng only
-    inflates. The textured pictures come out no larger than with adaptive
-    filtering, since their noise defeats the predictors anyway."""
-    w, h = im.size
-    raw = im.tobytes()
-    stride = 3 * w
-    rows = b''.join(b'\x00' + raw[y * stride:(y + 1) * stride] for y in range(h))
-
-    def chunk(kind, data):
-        return (struct.pack('>I', len(data)) + kind + data +
-                struct.pack('>I', zlib.crc32(kind + data) & 0xFFFFFFFF))
-
-    header = struct.pack('>IIBBBBB', w, h, 8, 2, 0, 0, 0)
-    with open(path, 'wb') as f:
-        f.write(b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', header) +
-                chunk(b'IDAT', zlib.compress(rows, 9)) + chunk(b'IEND', b''))
 
 
 if __name__ == '__main__':
