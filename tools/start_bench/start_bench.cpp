@@ -8,7 +8,8 @@
 // is presented; the game does so (and then exits) only when the bench sets
 // GOMOKU_EXIT_AFTER_FIRST_FRAME. The time runs from just before the spawn
 // to that line; the processor time (user and system) is the child's whole
-// run, which other work on the machine disturbs less. Several games may be
+// run, which other work on the machine disturbs less, printed with its two
+// parts and the minor page faults (each a median of its own). Several games may be
 // named (a build before a change and one after): all run in every round.
 // Run it with the video driver of interest (SDL_VIDEODRIVER, or DISPLAY).
 #include <spawn.h>
@@ -37,6 +38,9 @@ double NowMs() {
 struct Run {
   double wallMs = -1;
   double cpuMs = -1;
+  double userMs = -1;
+  double systemMs = -1;
+  double faults = -1;  // minor page faults
 };
 
 Run RunOnce(const std::string &program) {
@@ -74,6 +78,9 @@ Run RunOnce(const std::string &program) {
   result.wallMs = at - start;
   result.cpuMs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0 +
                  (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
+  result.userMs = usage.ru_utime.tv_sec * 1000.0 + usage.ru_utime.tv_usec / 1000.0;
+  result.systemMs = usage.ru_stime.tv_sec * 1000.0 + usage.ru_stime.tv_usec / 1000.0;
+  result.faults = double(usage.ru_minflt);
   return result;
 }
 
@@ -92,7 +99,8 @@ int main(int argc, char **argv) {
   if (programs.size() == 1) programs.push_back(GOMOKU_PATH);
   setenv("GOMOKU_EXIT_AFTER_FIRST_FRAME", "1", 1);
 
-  std::vector<std::vector<double>> wall(programs.size()), cpu(programs.size());
+  size_t n = programs.size();
+  std::vector<std::vector<double>> wall(n), cpu(n), user(n), system(n), faults(n);
   for (int round = 0; round < pairs; ++round) {
     for (size_t p = 0; p < programs.size(); ++p) {
       Run r = RunOnce(programs[p]);
@@ -102,17 +110,27 @@ int main(int argc, char **argv) {
       }
       wall[p].push_back(r.wallMs);
       cpu[p].push_back(r.cpuMs);
+      user[p].push_back(r.userMs);
+      system[p].push_back(r.systemMs);
+      faults[p].push_back(r.faults);
     }
   }
   const char *driver = std::getenv("SDL_VIDEODRIVER");
   std::printf("exec to first presented frame, %d interleaved rounds, video %s (medians)\n", pairs,
               driver && *driver ? driver : "default");
+  // Where the game's temporary picture files go weighs on both figures: a
+  // disk's file system may keep each creation waiting on its journal.
+  const char *runtime = std::getenv("XDG_RUNTIME_DIR");
+  const char *tmpdir = std::getenv("TMPDIR");
+  std::printf("temporary files: %s\n", runtime && *runtime ? runtime : tmpdir && *tmpdir ? tmpdir : "/tmp");
   double floorWall = Median(wall[0]), floorCpu = Median(cpu[0]);
   for (size_t p = 0; p < programs.size(); ++p) {
     double w = Median(wall[p]), c = Median(cpu[p]);
-    std::printf("  %-40s %7.1f ms (%.2f x floor)   processor %6.1f ms (%.2f x floor)\n",
-                p == 0 ? "floor: bare SDL window, one present" : programs[p].c_str(), w, w / floorWall, c,
-                c / floorCpu);
+    std::printf(
+        "  %-40s %7.1f ms (%.2f x floor)   processor %6.1f ms (%.2f x floor; user %.1f, system %.1f)"
+        "   %.0f page faults\n",
+        p == 0 ? "floor: bare SDL window, one present" : programs[p].c_str(), w, w / floorWall, c,
+        c / floorCpu, Median(user[p]), Median(system[p]), Median(faults[p]));
   }
   std::printf("goal: the game within 2 x the floor (offscreen), 1.3 x under X\n");
   return 0;

@@ -197,7 +197,10 @@ void SyncSdlWindow(Window *w) {
     SDL_ShowWindow(w->sdl);
     ApplyWindowIcon(w);
     w->dirty = MakeRect(0, 0, w->Width(), w->Height());
-    Present(w);
+    // A window shown with something to paint is put on the screen by that
+    // paint, as on Windows; showing the unpainted frame first would cost a
+    // whole transfer to the display (and, on X, a round trip) for nothing.
+    if (w->update.Empty()) Present(w);
   } else if (!visible && shown) {
     UnbindFrame(w);
     SDL_HideWindow(w->sdl);
