@@ -221,25 +221,47 @@ HICON WINAPI LoadIconA(HINSTANCE instance, LPCSTR name) {
   return static_cast<HICON>(Keep(c));
 }
 
+namespace {
+
+// The cursor is seen only over a window on the screen: until one is shown
+// the calls are only recorded (start-up sets the wait cursor while its
+// window is still hidden, and making it would read the cursor theme and
+// send its frames to the display for nothing).
+bool CursorSeen() {
+  if (!VideoStarted()) return false;
+  for (Window *w : TopLevelWindows())
+    if (w->sdl && (w->style & WS_VISIBLE)) return true;
+  return false;
+}
+
+void ApplyCursor() {
+  CursorObject *c = Lookup(current);
+  if (c)
+    if (SDL_Cursor *s = SdlCursor(c)) SDL_SetCursor(s);
+  SDL_ShowCursor(showCount >= 0 && (current || !cursorSet) ? SDL_ENABLE : SDL_DISABLE);
+}
+
+}  // namespace
+
+namespace layer {
+void ApplyCursorOnShow() {
+  if (VideoStarted()) ApplyCursor();
+}
+}  // namespace layer
+
 HCURSOR WINAPI SetCursor(HCURSOR cursor) {
   HCURSOR previous = current;
   CursorObject *c = Lookup(cursor);
   if (cursor && !c) return previous;
   current = cursor;
   cursorSet = true;
-  if (!VideoStarted()) return previous;
-  if (!c) {
-    SDL_ShowCursor(SDL_DISABLE);
-  } else {
-    if (SDL_Cursor *s = SdlCursor(c)) SDL_SetCursor(s);
-    SDL_ShowCursor(showCount >= 0 ? SDL_ENABLE : SDL_DISABLE);
-  }
+  if (CursorSeen()) ApplyCursor();
   return previous;
 }
 
 int WINAPI ShowCursor(BOOL show) {
   showCount += show ? 1 : -1;
-  if (VideoStarted()) SDL_ShowCursor(showCount >= 0 && (current || !cursorSet) ? SDL_ENABLE : SDL_DISABLE);
+  if (CursorSeen()) SDL_ShowCursor(showCount >= 0 && (current || !cursorSet) ? SDL_ENABLE : SDL_DISABLE);
   return showCount;
 }
 

@@ -440,6 +440,7 @@ void Present(Window *top);      // puts the dirty frame on the screen
 // A fresh white frame of the window's size, its own (any surface let go).
 void ResetFrame(Window *top);
 void ApplyWindowIcon(Window *w);  // the class icon on the SDL window (cursor.cpp)
+void ApplyCursorOnShow();         // the cursor SetCursor chose, once a window shows (cursor.cpp)
 // A cursor or icon made from a picture: its size and hot spot.
 bool CursorPicture(HCURSOR cursor, int *width, int *height, int *hotX, int *hotY);
 Window *WindowOfSdl(unsigned sdlWindowId);

@@ -196,6 +196,7 @@ void SyncSdlWindow(Window *w) {
   if (visible && !shown) {
     SDL_ShowWindow(w->sdl);
     ApplyWindowIcon(w);
+    ApplyCursorOnShow();
     w->dirty = MakeRect(0, 0, w->Width(), w->Height());
     // A window shown with something to paint is put on the screen by that
     // paint, as on Windows; showing the unpainted frame first would cost a
