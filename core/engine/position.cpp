@@ -92,12 +92,13 @@ struct ShapeTables {
   }
 };
 
+// Built by the first position made, not before main: the game shows its
+// first frame without it. A position keeps a pointer to it, so the search
+// never meets the guard on its hot path.
 const ShapeTables &Shapes() {
   static const ShapeTables tables;
   return tables;
 }
-// Built before main, so the search never meets a guard on the hot path.
-const ShapeTables *const shapeTables = &Shapes();
 
 // The board as lines: each of the four directions' lines is one word of
 // two bits a point (0 empty, 1 and 2 the players, 3 a wall), with four
@@ -228,7 +229,8 @@ const Combinations combinations;
 
 uint64_t SideKey(int colour) { return ZKeys().side[colour]; }
 
-Position::Position() : log_(new uint32_t[MAX_CHANGES]), frames_(new Frame[MAX_FRAMES]) {
+Position::Position()
+    : shapeByKey_(Shapes().byKey), log_(new uint32_t[MAX_CHANGES]), frames_(new Frame[MAX_FRAMES]) {
   uint8_t empty[CELLS] = {};
   SetUp(empty);
 }
@@ -307,7 +309,7 @@ void Position::Refresh(int cell) {
   for (int k = 0; k < 2; ++k) {
     int at = k * CELLS + cell, idx = 0;
     for (int d = 0; d < 4; ++d) {
-      shape_[4 * at + d] = shapeTables->byKey[Window(cell, d)][k];
+      shape_[4 * at + d] = shapeByKey_[Window(cell, d)][k];
       idx += shape_[4 * at + d] * POWER9[d];
     }
     combo_[at] = static_cast<uint16_t>(idx);
@@ -345,7 +347,7 @@ void Position::RefreshAround(int cell) {
     for (; empty; empty &= empty - 1) {
       int bit = __builtin_ctz(empty), off = bit / 2 - PAD;
       int q = cell + off * STEP[d];
-      const uint8_t *both = shapeTables->byKey[WindowKey(word, shift + 2 * off)];
+      const uint8_t *both = shapeByKey_[WindowKey(word, shift + 2 * off)];
       if (keep == KEEP_BOTH) {
         end = Reshape<log, 0>(q, d, both[0], end);
         end = Reshape<log, 1>(q, d, both[1], end);

@@ -161,6 +161,8 @@ class Position {
   int count_[2][PT_KINDS];
   uint64_t key_;
   int stones_;
+  // Both colours' shape of each window key (position.cpp).
+  const uint8_t (*shapeByKey_)[2];
   std::unique_ptr<uint32_t[]> log_;
   std::unique_ptr<Frame[]> frames_;
   int focus_ = 0;
