@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/engine/position.h"
+#include "tests/engine/position_check.h"
 
 using namespace engine;
 
@@ -32,24 +33,6 @@ void ExpectFocusKept(const Position &p, const uint8_t *cells, int focus, const s
       ASSERT_EQ(p.Shape(focus, c, d), fresh.Shape(focus, c, d)) << where << " cell " << c;
     ASSERT_EQ(p.Threat(other, c) == PT_MAKES_FIVE, fresh.Threat(other, c) == PT_MAKES_FIVE)
         << where << " cell " << c;
-  }
-}
-
-// Everything, for both colours.
-void ExpectWhole(const Position &p, const uint8_t *cells, const std::string &where) {
-  Position fresh;
-  fresh.SetUp(cells);
-  ASSERT_EQ(p.Key(), fresh.Key()) << where;
-  for (int colour = 1; colour <= 2; ++colour) {
-    ASSERT_EQ(p.TotalWorth(colour), fresh.TotalWorth(colour)) << where;
-    for (int t = 0; t < PT_KINDS; ++t)
-      ASSERT_EQ(p.Count(colour, PointThreat(t)), fresh.Count(colour, PointThreat(t)));
-    for (int c = 0; c < CELLS; ++c) {
-      ASSERT_EQ(p.Near(c), fresh.Near(c)) << where << " cell " << c;
-      if (!p.Empty(c)) continue;
-      ASSERT_EQ(p.Worth(colour, c), fresh.Worth(colour, c)) << where << " cell " << c;
-      for (int d = 0; d < 4; ++d) ASSERT_EQ(p.Shape(colour, c, d), fresh.Shape(colour, c, d)) << where;
-    }
   }
 }
 
@@ -104,7 +87,7 @@ TEST(EnginePositionFocus, KeepsWhatTheFourSearchReadsAndComesBackWhole) {
         cells[walk.back()] = 0;
       }
       ASSERT_EQ(p.Focus(0), focus);
-      ExpectWhole(p, cells, "game " + std::to_string(game) + " after round " + std::to_string(round));
+      ExpectSameAsFresh(p, cells, "game " + std::to_string(game) + " after round " + std::to_string(round));
     }
   }
   // The other colour's fives came often enough to be tried.
