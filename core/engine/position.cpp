@@ -365,7 +365,7 @@ void Position::Play(int cell, int colour) {
   Frame &f = frames_[frameCount_++];
   f.cell = cell;
   f.logStart = logSize_;
-  f.near = !focus_ && colour != WALL;
+  f.counted = !focus_ && colour != WALL;
   std::memcpy(f.total, total_, sizeof total_);
   std::memcpy(f.count, count_, sizeof count_);
   Leave(cell);
@@ -384,7 +384,7 @@ void Position::Play(int cell, int colour) {
   else
     colour == SECOND ? RefreshAround<true, KEEP_FOCUS, 1>(cell)
                      : RefreshAround<true, KEEP_FOCUS_AND_FIVES, 1>(cell);
-  if (f.near) AddNear(cell, 1);
+  if (f.counted) AddNear(cell, 1);
 }
 
 void Position::Undo(int cell) {
@@ -411,7 +411,7 @@ void Position::Undo(int cell) {
   // taken, and every play since has been undone: they are as they were.
   std::memcpy(total_, f.total, sizeof total_);
   std::memcpy(count_, f.count, sizeof count_);
-  if (f.near) AddNear(cell, -1);
+  if (f.counted) AddNear(cell, -1);
 }
 
 void Position::UndoWorkedOut(int cell) {

@@ -119,7 +119,7 @@ class Position {
   struct Frame {
     int cell;
     int logStart;
-    bool near;  // the play counted in the near counts
+    bool counted;  // the play counted in the near counts
     int total[2];
     int count[2][PT_KINDS];
   };
