@@ -285,24 +285,13 @@ int SocketPoll(SocketWait *items, int count, long limitMs) {
 }
 
 int SocketResolve(const char *name, int port, bool ipv4Only, NetAddress *out, int max) {
-  char service[8];
-  std::snprintf(service, sizeof service, "%d", port);
-  addrinfo hints{};
-  hints.ai_family = ipv4Only ? AF_INET : AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  hints.ai_flags = AI_NUMERICSERV;
-  addrinfo *list = nullptr;
-  int rc = getaddrinfo(name, service, &hints, &list);
-  if (rc != 0) {
-    // By Windows Sockets' numbers: not found, try again, no recovery, no data.
-    Fail(rc == EAI_NONAME ? 11001 : rc == EAI_AGAIN ? 11002 : rc == EAI_ADDRFAMILY ? 11004 : 11003);
-    return 0;
-  }
-  int count = 0;
-  for (addrinfo *entry = list; entry && count < max; entry = entry->ai_next)
-    if (entry->ai_addr && FromSystem(entry->ai_addr, &out[count])) count++;
-  freeaddrinfo(list);
-  if (count == 0) Fail(11004);
+  int error = 0;
+  int count = ResolveAll(name, port, ipv4Only, AI_NUMERICSERV, out, max, &error);
+  // By Windows Sockets' numbers: not found, try again, no recovery, no data.
+  if (error != 0)
+    Fail(error == EAI_NONAME ? 11001 : error == EAI_AGAIN ? 11002 : error == EAI_ADDRFAMILY ? 11004 : 11003);
+  else if (count == 0)
+    Fail(11004);
   return count;
 }
 

@@ -1,9 +1,11 @@
 // What the two socket implementations share: NetAddress to and from the
-// system's socket addresses, which POSIX and Windows Sockets lay out alike.
+// system's socket addresses, which POSIX and Windows Sockets lay out alike,
+// and resolving a name through getaddrinfo, which both have.
 // Included only by socket_posix.cpp and socket_winsock.cpp, after their
 // system's socket headers.
 #pragma once
 
+#include <cstdio>
 #include <cstring>
 
 #include "net/socket.h"
@@ -44,6 +46,26 @@ bool FromSystem(const sockaddr *sa, NetAddress *a) {
   a->port = ntohs(in6.sin6_port);
   a->scope = in6.sin6_scope_id;
   return true;
+}
+
+// getaddrinfo's addresses for name and port, at most max of them. *error is
+// getaddrinfo's own code (0 when it succeeded), which each system maps to
+// its socket errors.
+int ResolveAll(const char *name, int port, bool ipv4Only, int flags, NetAddress *out, int max, int *error) {
+  char service[8];
+  std::snprintf(service, sizeof service, "%d", port);
+  addrinfo hints{};
+  hints.ai_family = ipv4Only ? AF_INET : AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = flags;
+  addrinfo *list = nullptr;
+  *error = getaddrinfo(name, service, &hints, &list);
+  if (*error != 0) return 0;
+  int count = 0;
+  for (addrinfo *entry = list; entry && count < max; entry = entry->ai_next)
+    if (entry->ai_addr && FromSystem(entry->ai_addr, &out[count])) count++;
+  freeaddrinfo(list);
+  return count;
 }
 
 }  // namespace

@@ -162,22 +162,12 @@ int SocketPoll(SocketWait *items, int count, long limitMs) {
 }
 
 int SocketResolve(const char *name, int port, bool ipv4Only, NetAddress *out, int max) {
-  char service[8];
-  std::snprintf(service, sizeof service, "%d", port);
-  addrinfo hints{};
-  hints.ai_family = ipv4Only ? AF_INET : AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo *list = nullptr;
-  int rc = getaddrinfo(name, service, &hints, &list);
-  if (rc != 0) {
-    Fail(rc);
-    return 0;
-  }
-  int count = 0;
-  for (addrinfo *entry = list; entry && count < max; entry = entry->ai_next)
-    if (entry->ai_addr && FromSystem(entry->ai_addr, &out[count])) count++;
-  freeaddrinfo(list);
-  if (count == 0) Fail(WSANO_DATA);
+  int error = 0;
+  int count = ResolveAll(name, port, ipv4Only, 0, out, max, &error);
+  if (error != 0)
+    Fail(error);
+  else if (count == 0)
+    Fail(WSANO_DATA);
   return count;
 }
 
